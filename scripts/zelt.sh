@@ -24,6 +24,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
           qt6-svg-dev libfftw3-dev  # the graph's SVG export and interval spectrum
           help2man  # the manual pages, from the programs' --help
           appstream  # appstreamcli: the AppStream metadata's test
+          lintian    # the Debian package's check against Debian's policy
           fonts-noto-cjk xvfb xauth xdotool libxcb1-dev pkg-config
           clang libclang-rt-14-dev)  # clang and its libFuzzer: the fuzzers of scripts/fuzz.sh
 # The Windows layer's cross-build and its tests: MinGW-w64, GoogleTest's
