@@ -104,7 +104,7 @@ ports_class='{4d36e978-e325-11ce-bfc1-08002be10318}'
 reg add "$latency_key" /v LatencyTimer /t REG_DWORD /d 16 /f
 "$WINE" "$installer" /S >"$work/install.log" 2>&1 || fail "the installer /S ended with $?: $(tail -3 "$work/install.log")"
 dir="$WINEPREFIX/drive_c/Program Files/ZELT-VIEW"
-for f in zelt-view.exe zelt.exe Uninstall.exe LICENSE.txt Qt6Core.dll libfftw3-3.dll platforms/qwindows.dll \
+for f in zelt-view.exe zelt.exe Uninstall.exe LICENSE.txt THIRD-PARTY.txt LGPL-3.0.txt Qt6Core.dll libfftw3-3.dll platforms/qwindows.dll \
          styles/qwindowsvistastyle.dll libstdc++-6.dll; do
   [ -f "$dir/$f" ] || fail "the installer did not install $f into Program Files\\ZELT-VIEW"
 done
