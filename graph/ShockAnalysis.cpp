@@ -62,6 +62,19 @@ int headerYear(QByteArrayView line0)
     return digitAt(line0, eq + 1) * 1000 + twoDigits(line0, eq + 2) * 10 + digitAt(line0, eq + 4);
 }
 
+// The number after "@1G=" anywhere in the first line (up to three digits), or
+// 1. countsPerGFromHeader looks for the "@" among the first 20 characters
+// only, where a download's header has it; a capture's "Start Time=" header
+// has it further on.
+int headerCountsPerG(QByteArrayView line0)
+{
+    const qsizetype at = line0.indexOf("@1G=");
+    if (at < 0)
+        return 1;
+    const int value = readWholeNumber(line0.sliced(at + 4).first(std::min<qsizetype>(3, line0.size() - at - 4)));
+    return value > 0 ? value : 1;
+}
+
 // "?YYY/MM/DD hh:mm:ss.mmm," with digits where the graph window wants them;
 // the year's first three characters are checked by the caller.
 bool hasSampleLayout(QByteArrayView line)
@@ -209,7 +222,7 @@ ShockReadResult readShockData(const ByteLines& lines)
         return result;
     }
     ShockData d;
-    d.countsPerG = countsPerGFromHeader(line0, 1);
+    d.countsPerG = headerCountsPerG(line0);
     const double perG = d.countsPerG;
     reserveAll(d, static_cast<std::size_t>(lines.size()));
     int year = headerYear(line0);
@@ -217,6 +230,13 @@ ShockReadResult readShockData(const ByteLines& lines)
     for (int i = 1; i < lines.size(); ++i) {
         QByteArrayView line = lines.view(i);
         QByteArray rewritten;
+        if (line.size() > 24 && line[10] == ' ' && line[11] == ' ' && isDigit(line[12]) && line[13] == ':') {
+            // A capture started before ten o'clock writes its hour with a
+            // blank in front (" 9:15:"): read as "09".
+            rewritten = line.toByteArray();
+            rewritten[11] = '0';
+            line = rewritten;
+        }
         if (needsGraphRewrite(line)) {
             rewritten = graphRecordLine(line);
             line = rewritten;
