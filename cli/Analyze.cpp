@@ -270,10 +270,16 @@ int analyze(const Options& o, std::FILE* out, std::FILE* err)
     srsOptions.fromHz = o.srsFrom;
     srsOptions.toHz = o.srsTo;
     const std::optional<ShockSrs> srs = shockSrs(data, srsOptions);
-    if (!srs && summary.intervalSeconds)
-        print(err, QStringLiteral("zelt: no SRS: no natural frequency from %1 Hz to %2 lies below half the sampling rate\n")
+    if (!srs && summary.intervalSeconds) {
+        // Say why: the range the natural frequencies were to come from.
+        const double fs = 1.0 / *summary.intervalSeconds;
+        print(err, QStringLiteral("zelt: no SRS: no natural frequency from %1 Hz to %2 Hz%3 lies below half the "
+                                  "sampling rate (%4 Hz)\n")
                        .arg(o.srsFrom)
-                       .arg(o.srsTo > 0 ? QStringLiteral("%1 Hz").arg(o.srsTo) : QStringLiteral("fs/8")));
+                       .arg(o.srsTo > 0 ? o.srsTo : fs / 8, 0, 'g', 4)
+                       .arg(o.srsTo > 0 ? QString() : QStringLiteral(" (fs/8)"))
+                       .arg(fs / 2, 0, 'g', 4));
+    }
     writeBytes(out, jsonBytes(analysisJson(summary, events, psd, srs)));
     return 0;
 }

@@ -1399,6 +1399,7 @@ TEST(CliAnalyze, DownloadsAndCapturesOfTheSimulatedLogger)
         EXPECT_TRUE(events[0].toObject()["deltaV"].isObject());
         EXPECT_EQ(j["psd"].toObject()["segment"].toInt(), 2048);
         EXPECT_TRUE(j["srs"].isNull());  // fs/8 = 0.125 Hz lies below 1 Hz
+        EXPECT_TRUE(r.err.contains("no SRS: no natural frequency from 1 Hz to 0.125 Hz (fs/8)")) << shown(r);
         EXPECT_TRUE(j["temperature"].toObject()["min"].toDouble() < 0) << shown(r);
     }
     {
@@ -1423,6 +1424,7 @@ TEST(CliAnalyze, DownloadsAndCapturesOfTheSimulatedLogger)
         const ZeltRun r = zelt({"analyze", file, "--json"});
         ASSERT_EQ(r.code, 0) << shown(r);
         const QJsonObject j = jsonOf(r);
+        EXPECT_TRUE(r.err.isEmpty()) << shown(r);
         EXPECT_EQ(j["samples"].toInt(), 999);
         EXPECT_EQ(j["intervalSeconds"].toDouble(), 0.005);
         EXPECT_TRUE(j["to"].toString().endsWith(":04.995")) << shown(r);
