@@ -242,9 +242,22 @@ int analyze(const Options& o, std::FILE* out, std::FILE* err)
     if (data.empty())
         return failure(QStringLiteral("the recording holds no samples"));
     if (!o.from.isEmpty() || !o.to.isEmpty()) {
-        const std::int64_t day = data.timeMs.front();
-        const std::optional<std::int64_t> from = o.from.isEmpty() ? std::nullopt : parseShockTime(o.from.toLatin1(), day);
-        const std::optional<std::int64_t> to = o.to.isEmpty() ? std::nullopt : parseShockTime(o.to.toLatin1(), day);
+        // A time without a date is the first such time at or after the first
+        // sample: "--to 00:00:01" on a recording started at 23:59 is the
+        // next day's.
+        const std::int64_t first = data.timeMs.front();
+        const auto timeOf = [first](const QString& text) -> std::optional<std::int64_t> {
+            if (text.isEmpty())
+                return std::nullopt;
+            const QByteArray latin = text.toLatin1();
+            std::optional<std::int64_t> t = parseShockTime(latin, first);
+            const bool dated = parseShockTime(latin, 0) == parseShockTime(latin, 86400000);
+            if (t && !dated && *t < first)
+                *t += 86400000;
+            return t;
+        };
+        const std::optional<std::int64_t> from = timeOf(o.from);
+        const std::optional<std::int64_t> to = timeOf(o.to);
         data = selectTimes(data, from, to);
         if (data.empty())
             return failure(QStringLiteral("no samples from %1 to %2")

@@ -99,7 +99,9 @@ std::optional<std::int64_t> parseShockTime(QByteArrayView text, std::int64_t day
 
 // The sampling interval in seconds when the sample times are regular (the
 // rule of regularSamplingInterval: every step > 0 and within max(1 ms, 1 %)
-// of the median step), else std::nullopt. PSD, SRS and ΔV need it.
+// of the median step), else std::nullopt. PSD, SRS and ΔV need it. Only the
+// times decide: a marker row between samples whose times stay regular breaks
+// the events there but leaves the data regular.
 std::optional<double> shockSamplingInterval(const ShockData& data);
 
 // ---------------------------------------------------------------------------

@@ -1328,6 +1328,13 @@ TEST(CliAnalyze, JsonCarriesEveryMeasureInItsShape)
     EXPECT_TRUE(p["events"].isNull());  // no threshold, no events
     EXPECT_EQ(p["psd"].toObject()["segment"].toInt(), 256);
     EXPECT_EQ(p["srs"].toObject()["frequencyHz"].toArray().size(), 13);
+    // A time alone is the first such time from the first sample on: past
+    // midnight here.
+    const ZeltRun night = zelt({"analyze", analysisFixture("reference_recording.csv"), "--json", "--from", "23:59:59",
+                                "--to", "00:00:01"});
+    ASSERT_EQ(night.code, 0) << shown(night);
+    EXPECT_EQ(jsonOf(night)["samples"].toInt(), 401);
+    EXPECT_EQ(jsonOf(night)["to"].toString(), QStringLiteral("2024/06/25 00:00:01.000"));
 }
 
 TEST(CliAnalyze, TextListsTheSummaryAndTheEventsOnlyWithAThreshold)
