@@ -1,6 +1,9 @@
 #include "cli/Arguments.h"
 
+#include "graph/ShockAnalysis.h"
+
 #include <QRegularExpression>
+#include <cmath>
 
 namespace zelt::cli {
 
@@ -14,13 +17,20 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"ports", Command::Ports},     {"info", Command::Info},       {"download", Command::Download},
     {"capture", Command::Capture}, {"set", Command::Set},         {"firmware", Command::Firmware},
-    {"monitor", Command::Monitor}, {"simulate", Command::Simulate},
+    {"monitor", Command::Monitor}, {"simulate", Command::Simulate}, {"analyze", Command::Analyze},
 };
 
 bool takesPort(Command c)
 {
     return c == Command::Info || c == Command::Download || c == Command::Capture || c == Command::Set ||
            c == Command::Firmware || c == Command::Monitor;
+}
+
+bool isAnalyzeOption(const QString& a)
+{
+    static const QStringList options = {"--from",  "--to",    "--threshold", "--holdoff",
+                                        "--psd-segment", "--srs-q", "--srs-from",  "--srs-to"};
+    return options.contains(a);
 }
 
 }  // namespace
@@ -60,6 +70,8 @@ QString usageText()
         "  firmware --port P --image FILE.hex     update the firmware from an Intel HEX file\n"
         "  monitor --port P               live readings, one line each, until Ctrl-C\n"
         "  simulate [--com N]             the simulated logger on COM<N> (default 9)\n"
+        "  analyze FILE.csv [--threshold G] [--json]   summary, shock events, PSD and SRS of a\n"
+        "                                 recording file (no logger needed)\n"
         "\n"
         "A port P is COMn, a device path (/dev/ttyUSB0) or auto (found as the window finds it;\n"
         "--generic also takes a generic USB serial adapter).\n"
@@ -72,7 +84,7 @@ QString usageText()
         "  --allow-short      download: fewer records than announced is no failure\n"
         "  --seconds N        capture: how long, 5 .. 360\n"
         "  --image FILE.hex   firmware: the Intel HEX file\n"
-        "  --json             info, ports: one JSON object (UTF-8) instead of text\n"
+        "  --json             info, ports, analyze: one JSON object (UTF-8) instead of text\n"
         "  --timeout S        how long the logger may stay silent, in seconds from its last byte\n"
         "                     (1 .. 3600, default 30); an answer that goes on without end is cut\n"
         "                     after twice that (a download's records and a capture's samples\n"
@@ -160,6 +172,28 @@ QString commandHelp(Command command)
             "Starts the simulated logger on a pseudo-terminal registered as COM<N> (default 9)\n"
             "and runs until Ctrl-C; \"zelt simulate --help\" inside lists the simulator's options.\n"
             "Example: zelt simulate & zelt download --port COM9 -o x.csv\n");
+    case Command::Analyze:
+        return QStringLiteral(
+            "usage: zelt analyze FILE.csv [--from TIME] [--to TIME] [--threshold G] [--holdoff S]\n"
+            "                    [--psd-segment N] [--srs-q Q] [--srs-from HZ] [--srs-to HZ] [--json]\n"
+            "Reads a recording file (a download or a capture as zelt or the window saves it) and\n"
+            "prints its summary and its shock events; --json prints everything, the power spectral\n"
+            "density and the shock response spectrum too, as one JSON object (UTF-8). Values are\n"
+            "in G (the counts divided by the \"@1G=\" of the first line), times as the file writes\n"
+            "them (YYYY/MM/DD hh:mm:ss.mmm).\n"
+            "  --from, --to TIME  only the samples from / up to TIME: \"YYYY/MM/DD hh:mm:ss[.mmm]\",\n"
+            "                     or \"hh:mm:ss[.mmm]\": the first such time from the first sample on\n"
+            "  --threshold G      an event is a run of samples whose vector magnitude\n"
+            "                     sqrt(x²+y²+z²) is at or above G. There is no default: without it\n"
+            "                     the events are not listed (\"events\": null in JSON)\n"
+            "  --holdoff S        runs less than S seconds apart are one event (default 1)\n"
+            "  --psd-segment N    Welch segment length, an even number >= 4 (default the largest\n"
+            "                     power of two up to min(samples, 4096))\n"
+            "  --srs-q Q          the SRS's quality factor, above 0.5 (default 10)\n"
+            "  --srs-from HZ      the SRS's first natural frequency (default 1)\n"
+            "  --srs-to HZ        its last (default an eighth of the sampling rate); 1/12 octave apart\n"
+            "PSD, SRS and the events' velocity change need regularly sampled data and are null\n"
+            "otherwise. A file that is no recording, or no samples in it, exits 1.\n");
     case Command::None:
         break;
     }
@@ -267,6 +301,46 @@ Parsed parseArguments(const QStringList& args)
             o.quiet = flag();
         } else if (a == QLatin1String("--timeout")) {
             o.timeoutMs = number(1, 3600) * 1000;
+        } else if (o.command == Command::Analyze && isAnalyzeOption(a)) {
+            const QString text = value();
+            if (text.isNull())
+                continue;
+            const auto real = [&](double low, bool lowIncluded, const char* what) -> double {
+                bool ok = false;
+                const double v = text.toDouble(&ok);
+                if (!ok || !std::isfinite(v) || v < low || (!lowIncluded && v == low)) {
+                    fail(QStringLiteral("%1 takes %2, not \"%3\"").arg(a, QString::fromUtf8(what), text));
+                    return low;
+                }
+                return v;
+            };
+            if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
+                if (!parseShockTime(text.toLatin1()))
+                    fail(QStringLiteral("%1 takes a time \"YYYY/MM/DD hh:mm:ss[.mmm]\" or \"hh:mm:ss[.mmm]\", not \"%2\"")
+                             .arg(a, text));
+                (a == QLatin1String("--from") ? o.from : o.to) = text;
+            } else if (a == QLatin1String("--threshold")) {
+                o.threshold = real(0, false, "a number of G above 0");
+            } else if (a == QLatin1String("--holdoff")) {
+                o.holdOff = real(0, true, "a number of seconds, 0 or more");
+            } else if (a == QLatin1String("--psd-segment")) {
+                bool ok = false;
+                const int n = text.toInt(&ok);
+                if (!ok || n < 4 || n % 2 != 0)
+                    fail(QStringLiteral("--psd-segment takes an even whole number of samples, 4 or more, not \"%1\"").arg(text));
+                else
+                    o.psdSegment = n;
+            } else if (a == QLatin1String("--srs-q")) {
+                o.srsQ = real(0.5, false, "a number above 0.5");
+            } else if (a == QLatin1String("--srs-from")) {
+                o.srsFrom = real(0, false, "a frequency in Hz above 0");
+            } else {
+                o.srsTo = real(0, false, "a frequency in Hz above 0");
+            }
+        } else if (o.command == Command::Analyze && !a.startsWith(QLatin1Char('-')) && !hasInline) {
+            if (!o.file.isEmpty())
+                fail(QStringLiteral("one file only: \"%1\" and \"%2\"").arg(o.file, a));
+            o.file = a;
         } else if (o.command == Command::Set && !a.startsWith(QLatin1Char('-')) && a.contains(QLatin1Char('='))) {
             const qsizetype eq = a.indexOf(QLatin1Char('='));
             o.settings.emplace_back(a.left(eq), a.mid(eq + 1));
@@ -285,6 +359,10 @@ Parsed parseArguments(const QStringList& args)
         fail(QStringLiteral("--seconds N is needed (5 .. 360)"));
     if (o.command == Command::Firmware && o.image.isEmpty())
         fail(QStringLiteral("--image FILE.hex is needed"));
+    if (o.command == Command::Analyze && o.file.isEmpty())
+        fail(QStringLiteral("the recording file is needed: zelt analyze FILE.csv"));
+    if (o.command == Command::Analyze && o.srsTo > 0 && o.srsTo < o.srsFrom)
+        fail(QStringLiteral("--srs-to (%1 Hz) lies below --srs-from (%2 Hz)").arg(o.srsTo).arg(o.srsFrom));
     if (o.command == Command::Set && o.settings.empty())
         fail(QStringLiteral("no NAME=VALUE given"));
     for (const auto& [name, v] : o.settings) {

@@ -3,12 +3,13 @@
 // rules, no port and no file touched here.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace zelt::cli {
 
-enum class Command { None, Ports, Info, Download, Capture, Set, Firmware, Monitor, Simulate };
+enum class Command { None, Ports, Info, Download, Capture, Set, Firmware, Monitor, Simulate, Analyze };
 
 struct Options {
     Command command = Command::None;
@@ -25,6 +26,17 @@ struct Options {
     int timeoutMs = 30000;   // longest silence of the logger, from its last byte
     bool allowShort = false; // download: fewer records than announced is no failure
     QStringList simulatorArguments;  // simulate: handed to the simulated logger
+
+    // analyze: the recording file and what to compute of it. The times are
+    // the texts given (checked here, taken on the recording's date later).
+    QString file;
+    QString from, to;
+    std::optional<double> threshold;  // G; none: no event list
+    double holdOff = 1.0;             // s
+    int psdSegment = 0;               // 0: the default
+    double srsQ = 10;
+    double srsFrom = 1;               // Hz
+    double srsTo = 0;                 // Hz; 0: fs / 8
 };
 
 struct Parsed {

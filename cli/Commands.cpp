@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/Analyze.h"
 #include "cli/Arguments.h"
 #include "cli/Json.h"
 #include "cli/Progress.h"
@@ -510,6 +511,8 @@ int runZelt(const QStringList& args, std::FILE* out, std::FILE* err)
                        .arg(QString::fromLocal8Bit(problem.c_str())));
     if (o.command == Command::Ports)
         return ports(o, out);
+    if (o.command == Command::Analyze)
+        return analyze(o, out, err);
 
     Progress progress(Progress::styleFor(o.quiet), err);
     try {

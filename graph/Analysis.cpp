@@ -12,18 +12,17 @@
 
 namespace zelt {
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// FFTW's planner keeps global state: creating or destroying plans on two
-// threads at once is not allowed, executing them is. Every plan this file
-// makes goes through this lock.
-std::mutex& plannerMutex()
+std::mutex& fftwPlannerMutex()
 {
     static std::mutex m;
     return m;
 }
+
+namespace {
+
+std::mutex& plannerMutex() { return fftwPlannerMutex(); }
+
+constexpr double kPi = 3.14159265358979323846;
 
 struct FftwFree {
     void operator()(void* p) const { fftw_free(p); }

@@ -8,6 +8,7 @@
 // expected to be finite; the functions do not check for NaN or infinity.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,12 @@ struct Spectrum {
     double dominantAmplitude = 0;
     std::size_t sampleCount = 0;  // samples transformed: min(n, kMaxSpectrumSamples)
 };
+
+// FFTW's planner keeps global state: creating or destroying plans on two
+// threads at once is not allowed, executing them is. Every plan made in this
+// program (the spectrum here, the PSD of ShockAnalysis.h) is made and
+// destroyed under this lock.
+std::mutex& fftwPlannerMutex();
 
 // Thread-safe: the transform's planning, which FFTW does not allow on two
 // threads at once, is serialised inside.
