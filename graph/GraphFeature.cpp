@@ -43,21 +43,29 @@ constexpr int kGapMs = 1800001;  // a longer step between samples breaks the tra
 // grey that reads well on the window's light background.
 const QColor kGrayText(109, 109, 109);
 
+// The printer is made when printing is first asked for: making it loads the
+// system's print support, which the window's start does not need.
 class SystemPrinter : public GraphPrinter {
 public:
     bool choosePrinter(QWidget* owner) override
     {
-        QPrintDialog dialog(&printer_, owner);
+        QPrintDialog dialog(&printer(), owner);
         return dialog.exec() == QDialog::Accepted;
     }
     void printPage(const std::function<void(QPainter&, QPaintDevice&)>& draw) override
     {
-        QPainter painter(&printer_);
-        draw(painter, printer_);
+        QPainter painter(&printer());
+        draw(painter, printer());
     }
 
 private:
-    QPrinter printer_;
+    QPrinter& printer()
+    {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>();
+        return *printer_;
+    }
+    std::unique_ptr<QPrinter> printer_;
 };
 
 }  // namespace
@@ -129,6 +137,17 @@ QRect panelPlace(QSize preferred, QSize minimum, const QRect& graphFrame, const 
     return best.marginsRemoved(frame);
 }
 
+AnalysisPanel& GraphFeature::analysisPanel()
+{
+    // Made when an interval is first analysed (or a test asks for it), not
+    // with the window.
+    if (!panel_) {
+        panel_ = new AnalysisPanel(&f_);
+        panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
+    }
+    return *panel_;
+}
+
 GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
     : QObject(&graph), f1_(main), f_(graph), f4_(statistics), printer_(makeSystemPrinter())
 {
@@ -163,8 +182,6 @@ GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
     tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
     f_.Readout->setPalette(tip);
 
-    panel_ = new AnalysisPanel(&f_);
-    panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
     if (f1_.platform.preferences &&
         f1_.platform.preferences->value(QStringLiteral("graph/unit")) == QStringLiteral("m/s2"))
         unit_ = ValueUnit::MetresPerSecond2;
@@ -368,7 +385,8 @@ void GraphFeature::Button4Click()
     selectionFirst_ = selectionLast_ = -1;
     pinnedRow_ = readoutRow_ = -1;
     f_.Readout->hide();
-    panel_->hide();
+    if (panel_)
+        panel_->hide();
     if (table.hasRows()) {
         f_.Label2->setText(table.firstText);
         f_.Label3->setText(table.lastText);
@@ -439,7 +457,8 @@ void GraphFeature::Edit1DblClick()
 void GraphFeature::FormClose()
 {
     f4_.close();
-    panel_->close();
+    if (panel_)
+        panel_->close();
 }
 
 void GraphFeature::FormMouseDown(int x)
@@ -758,11 +777,12 @@ void GraphFeature::selectColumns(int x1, int x2)
 void GraphFeature::updateAnalysis()
 {
     if (selectionFirst_ < 0) {
-        panel_->hide();
+        if (panel_)
+            panel_->hide();
         return;
     }
     const IntervalAnalysis analysis = analyseInterval(table, selectionFirst_, selectionLast_, f1_.countsPerG);
-    panel_->showAnalysis(analysis, table, unit_);
+    analysisPanel().showAnalysis(analysis, table, unit_);
     // Placed as it opens; once open it stays where the user has put it.
     if (!panel_->isVisible())
         placePanel();
@@ -803,7 +823,7 @@ void GraphFeature::setUnit(ValueUnit unit)
         f1_.platform.preferences->setValue(QStringLiteral("graph/unit"),
                                            unit == ValueUnit::G ? QStringLiteral("G") : QStringLiteral("m/s2"));
     refreshReadout();
-    if (panel_->isVisible())
+    if (panel_ && panel_->isVisible())
         updateAnalysis();
     f_.update();
 }
