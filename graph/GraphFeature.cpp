@@ -137,17 +137,6 @@ QRect panelPlace(QSize preferred, QSize minimum, const QRect& graphFrame, const 
     return best.marginsRemoved(frame);
 }
 
-AnalysisPanel& GraphFeature::analysisPanel()
-{
-    // Made when an interval is first analysed (or a test asks for it), not
-    // with the window.
-    if (!panel_) {
-        panel_ = new AnalysisPanel(&f_);
-        panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
-    }
-    return *panel_;
-}
-
 GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
     : QObject(&graph), f1_(main), f_(graph), f4_(statistics), printer_(makeSystemPrinter())
 {
@@ -182,6 +171,8 @@ GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
     tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
     f_.Readout->setPalette(tip);
 
+    panel_ = new AnalysisPanel(&f_);
+    panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
     if (f1_.platform.preferences &&
         f1_.platform.preferences->value(QStringLiteral("graph/unit")) == QStringLiteral("m/s2"))
         unit_ = ValueUnit::MetresPerSecond2;
@@ -385,8 +376,7 @@ void GraphFeature::Button4Click()
     selectionFirst_ = selectionLast_ = -1;
     pinnedRow_ = readoutRow_ = -1;
     f_.Readout->hide();
-    if (panel_)
-        panel_->hide();
+    panel_->hide();
     if (table.hasRows()) {
         f_.Label2->setText(table.firstText);
         f_.Label3->setText(table.lastText);
@@ -457,8 +447,7 @@ void GraphFeature::Edit1DblClick()
 void GraphFeature::FormClose()
 {
     f4_.close();
-    if (panel_)
-        panel_->close();
+    panel_->close();
 }
 
 void GraphFeature::FormMouseDown(int x)
@@ -777,12 +766,11 @@ void GraphFeature::selectColumns(int x1, int x2)
 void GraphFeature::updateAnalysis()
 {
     if (selectionFirst_ < 0) {
-        if (panel_)
-            panel_->hide();
+        panel_->hide();
         return;
     }
     const IntervalAnalysis analysis = analyseInterval(table, selectionFirst_, selectionLast_, f1_.countsPerG);
-    analysisPanel().showAnalysis(analysis, table, unit_);
+    panel_->showAnalysis(analysis, table, unit_);
     // Placed as it opens; once open it stays where the user has put it.
     if (!panel_->isVisible())
         placePanel();
@@ -823,7 +811,7 @@ void GraphFeature::setUnit(ValueUnit unit)
         f1_.platform.preferences->setValue(QStringLiteral("graph/unit"),
                                            unit == ValueUnit::G ? QStringLiteral("G") : QStringLiteral("m/s2"));
     refreshReadout();
-    if (panel_ && panel_->isVisible())
+    if (panel_->isVisible())
         updateAnalysis();
     f_.update();
 }

@@ -96,7 +96,7 @@ public:
     // the save dialog.
     void exportSelection();
 
-    AnalysisPanel& analysisPanel();
+    AnalysisPanel& analysisPanel() { return *panel_; }
     int selectionFirst() const { return selectionFirst_; }
     int selectionLast() const { return selectionLast_; }
     int pinnedRow() const { return pinnedRow_; }
