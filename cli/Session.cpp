@@ -10,11 +10,19 @@
 #include "platform/SystemRegistry.h"
 #include "shell/PortSearch.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace zelt::cli {
 
@@ -35,6 +43,47 @@ std::atomic<bool>& interruptRequested()
 {
     static std::atomic<bool> flag{false};
     return flag;
+}
+
+namespace {
+
+// Ctrl-C wakes a waiting event loop through a pipe: the signal handler
+// writes a byte, the wait's notifier on the other end wakes up.
+int interruptPipe[2] = {-1, -1};
+
+}  // namespace
+
+void prepareInterrupts()
+{
+#ifdef Q_OS_UNIX
+    if (interruptPipe[0] >= 0)
+        return;
+    if (::pipe(interruptPipe) != 0) {
+        interruptPipe[0] = interruptPipe[1] = -1;
+        return;
+    }
+    for (const int fd : interruptPipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+#endif
+}
+
+void requestInterrupt()
+{
+    interruptRequested() = true;
+#ifdef Q_OS_UNIX
+    if (interruptPipe[1] >= 0) {
+        const char c = 'i';
+        [[maybe_unused]] const ssize_t n = ::write(interruptPipe[1], &c, 1);
+    }
+#else
+    // Windows runs the handler on a thread of its own: waking the main
+    // thread's event loop from there is allowed.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread()))
+            d->wakeUp();
+#endif
 }
 
 Session::Session(Progress& progress, int timeoutMs)
@@ -132,6 +181,10 @@ Session::WaitEnd Session::waitFor(const std::function<bool()>& done, int silence
 {
     const int deadline = deadlineMs > 0 ? deadlineMs : this->deadlineMs();
     const auto check = [&]() -> std::optional<WaitEnd> {
+        if (progressSeen_ != progressCount_) {
+            progressSeen_ = progressCount_;
+            lastProgress_.restart();
+        }
         if (done())
             return WaitEnd::Done;
         if (!lost_.isEmpty())
@@ -146,18 +199,51 @@ Session::WaitEnd Session::waitFor(const std::function<bool()>& done, int silence
     };
     lastByte_.restart();
     lastProgress_.restart();
+    progressSeen_ = progressCount_;
     if (const auto end = check())
         return *end;
+
+    // The wait sleeps until something can end it: bytes from the port (and
+    // what the link makes of them), the port's loss, Ctrl-C, or the moment
+    // the silence or the deadline runs out (a single-shot timer, set again
+    // for what is left when bytes moved those on). Whatever woke the loop,
+    // the ends are looked at before it sleeps again.
     QEventLoop loop;
-    QTimer poll;
+    QTimer limit;
+    limit.setSingleShot(true);
     std::optional<WaitEnd> end;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        end = check();
+    const auto look = [&] {
         if (end)
+            return;
+        end = check();
+        if (end) {
+            limit.stop();
             loop.quit();
-    });
-    poll.start(2);
-    loop.exec();
+            return;
+        }
+        if (!limit.isActive()) {
+            const qint64 left = std::min<qint64>(silenceMs - lastByte_.elapsed(), deadline - lastProgress_.elapsed());
+            limit.start(static_cast<int>(std::clamp<qint64>(left, 1, 24 * 3600 * 1000)));
+        }
+    };
+    QObject::connect(&limit, &QTimer::timeout, &loop, look);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, look);
+    std::unique_ptr<QSocketNotifier> interrupt;
+#ifdef Q_OS_UNIX
+    if (interruptible && interruptPipe[0] >= 0) {
+        interrupt = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(interrupt.get(), &QSocketNotifier::activated, &loop, [&] {
+            char drain[16];
+            while (::read(interruptPipe[0], drain, sizeof drain) > 0) {
+            }
+            look();
+        });
+    }
+#endif
+    look();
+    if (!end)
+        loop.exec();
     return end.value_or(WaitEnd::Interrupted);
 }
 

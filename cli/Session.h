@@ -42,6 +42,10 @@ struct Failure {
 
 // Set by Ctrl-C; every wait looks at it.
 std::atomic<bool>& interruptRequested();
+// Sets interruptRequested and wakes a wait in progress; safe in a signal
+// handler once prepareInterrupts() ran (before the handler was installed).
+void requestInterrupt();
+void prepareInterrupts();
 
 class Session : public QObject, public LinkView {
 public:
@@ -103,8 +107,10 @@ private:
     // wait began or since the last progress, the port is lost or Ctrl-C came.
     WaitEnd waitFor(const std::function<bool()>& done, int silenceMs, bool interruptible = true, int deadlineMs = 0);
     int deadlineMs() const { return 2 * timeoutMs_; }
-    // A record, a sample or an answered firmware line came.
-    void noteProgress() { lastProgress_.restart(); }
+    // A record, a sample or an answered firmware line came. Counted only:
+    // the wait restarts its clock for it when it next looks (after the
+    // block of bytes that brought it), not once for every record.
+    void noteProgress() { ++progressCount_; }
     void openPort();
     [[noreturn]] void fail(WaitEnd end, const QString& during, int deadlineMs = 0);
     // Empties the queue; "; not sent: ..." naming what was in it, or empty.
@@ -118,6 +124,8 @@ private:
     std::unique_ptr<LoggerLink> link_;
     QElapsedTimer lastByte_;
     QElapsedTimer lastProgress_;
+    quint64 progressCount_ = 0;
+    quint64 progressSeen_ = 0;
     QString lost_;
     bool closed_ = false;
     std::optional<bool> handled_;

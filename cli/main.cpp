@@ -11,7 +11,7 @@ namespace {
 
 void onInterrupt(int)
 {
-    zelt::cli::interruptRequested() = true;
+    zelt::cli::requestInterrupt();
 }
 
 }  // namespace
@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     }
     // "zelt simulate" handles its own signals.
     if (args.value(0) != QLatin1String("simulate")) {
+        zelt::cli::prepareInterrupts();
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
     }

@@ -158,6 +158,7 @@ void CaptureExchange::begin(int sampleCount, const QByteArray& replyLine)
     else
         port.setOpen(true);
     s.clearLine();
+    s.ensureOnlineTable();
     wanted_ = sampleCount;
     completeRows_ = 0;
     s.onlineSampleCount = sampleCount;
@@ -181,6 +182,7 @@ bool CaptureExchange::receive(quint16 count)
     LinkState& s = link_.state();
     if (s.onlineRow == 0)
         return false;
+    s.ensureOnlineTable();
     ComPort& port = link_.port();
     // Rows 1 .. onlineSampleCount are filled, never more than the table holds.
     const int lastRow = std::min(s.onlineSampleCount, kOnlineRowCapacity - 1);
@@ -258,8 +260,9 @@ void CaptureExchange::list(End how, const QString& reason, const std::function<v
     const int listed = how == End::Complete ? wanted_ - 1 : std::clamp(completeRows_, 0, wanted_);
     add(startLine_);
     add(replyLine_);
+    const std::array<char, kOnlineRowSize> none{};
     for (int k = 1; k <= listed; ++k) {
-        const auto& raw = s.onlineBuffer[static_cast<size_t>(k)];
+        const auto& raw = static_cast<size_t>(k) < s.onlineBuffer.size() ? s.onlineBuffer[static_cast<size_t>(k)] : none;
         const std::string_view row(raw.data(), strnlen(raw.data(), raw.size()));
         const std::optional<CaptureSample> sample = decodeSample(row);
         add(bytesOf(sample ? captureSampleLine(prefix, k, *sample, temperature) : badSampleLine(row)));

@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
+#include "platform/ProgressSteps.h"
 #include "shell/TForm1.h"
 
 #include <QEventLoop>
@@ -117,7 +118,7 @@ void OnlineCaptureFeature::receive(quint16 count)
     if (f_.onlineRow == 0)
         return;
     const bool complete = capture_.receive(count);
-    f_.ProgressBar1->setValue(std::min(f_.onlineRow, f_.ProgressBar1->maximum()));
+    showProgress(*f_.ProgressBar1, std::min(f_.onlineRow, f_.ProgressBar1->maximum()));
     if (complete)
         finish(End::Complete);
 }

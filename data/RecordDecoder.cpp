@@ -1,8 +1,8 @@
 #include "data/RecordDecoder.h"
 
+#include "data/Decimal.h"
 #include "data/Hex.h"
 
-#include <cstdio>
 
 namespace zelt::records {
 
@@ -165,31 +165,40 @@ RecordStatus decodeRecord(std::string_view raw, bool fastSampling, DecoderState&
     if (celsius < -1)
         celsius += 1;
 
+    // "%4d/%2d/%2d %2d:%2d:%2d.%2d%1d,%3d,%3d,%3d,%3d.%c" and ",%2d" for the
+    // humidity; minus zero reads " -0.%c".
     char buf[192];
-    int n = 0;
-    if (humidity == 0) {
-        n = minusZero ? std::snprintf(buf, sizeof buf,
-                                      "%4d/%2d/%2d %2d:%2d:%2d.%2d%1d,%3d,%3d,%3d, -0.%c",
-                                      st.year, month, day, hour, minute, second, hundredths,
-                                      thousandths, x, y, z, tenths)
-                      : std::snprintf(buf, sizeof buf,
-                                      "%4d/%2d/%2d %2d:%2d:%2d.%2d%1d,%3d,%3d,%3d,%3d.%c",
-                                      st.year, month, day, hour, minute, second, hundredths,
-                                      thousandths, x, y, z, celsius, tenths);
+    char* p = buf;
+    const auto field = [&p](long long v, int width, char after) {
+        p = putDecimal(p, v, width);
+        if (after)
+            *p++ = after;
+    };
+    field(st.year, 4, '/');
+    field(month, 2, '/');
+    field(day, 2, ' ');
+    field(hour, 2, ':');
+    field(minute, 2, ':');
+    field(second, 2, '.');
+    field(hundredths, 2, 0);
+    field(thousandths, 1, ',');
+    field(x, 3, ',');
+    field(y, 3, ',');
+    field(z, 3, ',');
+    if (minusZero) {
+        *p++ = ' ';
+        *p++ = '-';
+        *p++ = '0';
     } else {
-        n = minusZero ? std::snprintf(buf, sizeof buf,
-                                      "%4d/%2d/%2d %2d:%2d:%2d.%2d%1d,%3d,%3d,%3d, -0.%c,%2d",
-                                      st.year, month, day, hour, minute, second, hundredths,
-                                      thousandths, x, y, z, tenths, humidity)
-                      : std::snprintf(buf, sizeof buf,
-                                      "%4d/%2d/%2d %2d:%2d:%2d.%2d%1d,%3d,%3d,%3d,%3d.%c,%2d",
-                                      st.year, month, day, hour, minute, second, hundredths,
-                                      thousandths, x, y, z, celsius, tenths, humidity);
+        field(celsius, 3, 0);
     }
-    if (n < 0)
-        n = 0;
-    out.assign(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n)
-                                                             : sizeof buf - 1);
+    *p++ = '.';
+    *p++ = tenths;
+    if (humidity != 0) {
+        *p++ = ',';
+        field(humidity, 2, 0);
+    }
+    out.assign(buf, static_cast<std::size_t>(p - buf));
 
     // Time not moving forward on a date not moving forward: mark the line.
     if (st.prevTimeKey != 0 && st.prevTimeKey >= st.timeKey && st.prevDateKey >= st.dateKey

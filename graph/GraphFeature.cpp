@@ -43,21 +43,29 @@ constexpr int kGapMs = 1800001;  // a longer step between samples breaks the tra
 // grey that reads well on the window's light background.
 const QColor kGrayText(109, 109, 109);
 
+// The printer is made when printing is first asked for: making it loads the
+// system's print support, which the window's start does not need.
 class SystemPrinter : public GraphPrinter {
 public:
     bool choosePrinter(QWidget* owner) override
     {
-        QPrintDialog dialog(&printer_, owner);
+        QPrintDialog dialog(&printer(), owner);
         return dialog.exec() == QDialog::Accepted;
     }
     void printPage(const std::function<void(QPainter&, QPaintDevice&)>& draw) override
     {
-        QPainter painter(&printer_);
-        draw(painter, printer_);
+        QPainter painter(&printer());
+        draw(painter, printer());
     }
 
 private:
-    QPrinter printer_;
+    QPrinter& printer()
+    {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>();
+        return *printer_;
+    }
+    std::unique_ptr<QPrinter> printer_;
 };
 
 }  // namespace

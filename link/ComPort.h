@@ -49,6 +49,16 @@ public:
     virtual bool CharReady() = 0;
     // Takes the oldest waiting byte (call only after CharReady()).
     virtual char GetChar() = 0;
+    // Takes up to max waiting bytes into buffer, oldest first, and returns
+    // how many it took (0 when none waits or the port is closed). Never
+    // waits, never opens the port.
+    virtual int GetChars(char* buffer, int max)
+    {
+        int n = 0;
+        while (n < max && CharReady())
+            buffer[n++] = GetChar();
+        return n;
+    }
     // Discards every waiting received byte.
     virtual void FlushInBuffer() = 0;
     // Number of received bytes waiting.
@@ -81,6 +91,20 @@ public:
     // take all, some or none; bytes left stay waiting and the notification
     // comes again when further bytes arrive.
     std::function<void(quint16 count)> OnTriggerAvail;
+
+    // Counts the times waiting bytes were discarded (FlushInBuffer, a
+    // close). Whoever took bytes out in a block and acts on them one by one
+    // compares it before and after each action: bytes taken before a
+    // discard belong to what was discarded.
+    quint64 inputDiscards() const { return inputDiscards_; }
+
+protected:
+    void inputDiscarded() { ++inputDiscards_; }
+
+private:
+    quint64 inputDiscards_ = 0;
+
+public:
 
 signals:
     // Bytes were queued for sending (after the port opened for them).

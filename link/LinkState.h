@@ -73,9 +73,14 @@ struct LinkState {
     std::int32_t decodedCount = 0;
     double transferStartTime = 0;
 
-    // Online capture
-    std::vector<std::array<char, kOnlineRowSize>> onlineBuffer =
-        std::vector<std::array<char, kOnlineRowSize>>(kOnlineRowCapacity);
+    // Online capture. The table (kOnlineRowCapacity rows, 1.4 MB) is made
+    // by the first capture's start, not with the window.
+    std::vector<std::array<char, kOnlineRowSize>> onlineBuffer;
+    void ensureOnlineTable()
+    {
+        if (onlineBuffer.size() < static_cast<size_t>(kOnlineRowCapacity))
+            onlineBuffer.resize(static_cast<size_t>(kOnlineRowCapacity));
+    }
     std::int32_t onlineColumn = 0;
     std::int32_t onlineSampleCount = 0;
     QString captureStartText;

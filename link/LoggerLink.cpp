@@ -4,6 +4,7 @@
 #include "link/Protocol.h"
 #include "platform/Cp932.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelt {
@@ -98,16 +99,61 @@ void LoggerLink::establish()
 
 void LoggerLink::lineLoop()
 {
-    while (port_.CharReady()) {
-        view_->receiving();
-        const char c = port_.GetChar();
-        switch (c) {
+    // All waiting bytes at once (the port holds at most its receive
+    // buffer's 4096), then the next read, until none waits.
+    char block[4096];
+    for (;;) {
+        const int n = port_.GetChars(block, static_cast<int>(sizeof block));
+        if (n <= 0 || !takeLineBytes(block, n))
+            return;
+    }
+}
+
+namespace {
+
+// A byte that goes into the line as it is (every byte but the protocol's
+// controls and the characters the line drops).
+inline bool lineCharacter(char c)
+{
+    switch (c) {
+    case kEnq:
+    case kEndMark:
+    case '\r':
+    case '\n':
+    case '!':
+    case '?':
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+bool LoggerLink::takeLineBytes(const char* bytes, int n)
+{
+    LinkState& s = state_;
+    // An action on a line or the end mark may close the port or discard
+    // what waits in it: the rest of the block went with it.
+    const quint64 discards = port_.inputDiscards();
+    view_->receiving();
+    int i = 0;
+    while (i < n) {
+        if (lineCharacter(bytes[i])) {
+            // A run of line characters at once. The line holds at most 127
+            // characters; the excess of a longer line is dropped.
+            int end = i + 1;
+            while (end < n && lineCharacter(bytes[end]))
+                ++end;
+            const int take = std::min(end - i, std::max(kLineBufferSize - 1 - s.lineLength, 0));
+            std::memcpy(s.lineBuffer + s.lineLength, bytes + i, static_cast<size_t>(take));
+            s.lineLength += take;
+            i = end;
+            continue;
+        }
+        switch (bytes[i++]) {
         case kEnq:
             port_.PutChar(kAck);
-            break;
-        case '\r':
-        case '!':
-        case '?':
             break;
         case '\n':
             completeLine();
@@ -115,14 +161,16 @@ void LoggerLink::lineLoop()
         case kEndMark:
             endMarkArrived();
             break;
-        default:
-            // The line holds at most 127 characters; the excess of a longer
-            // line is dropped.
-            if (state_.lineLength < kLineBufferSize - 1)
-                state_.lineBuffer[state_.lineLength++] = c;
-            break;
+        default:  // '\r', '!', '?'
+            continue;
+        }
+        if (i < n) {
+            if (!port_.Open() || port_.inputDiscards() != discards)
+                return false;
+            view_->receiving();
         }
     }
+    return true;
 }
 
 void LoggerLink::completeLine()

@@ -120,6 +120,9 @@ public:
 
 private:
     void lineLoop();
+    // Takes n received bytes into lines; false when an action on one of them
+    // closed the port or discarded its input (the rest is dropped).
+    bool takeLineBytes(const char* bytes, int n);
     void completeLine();
     void identificationLine();
     void endMarkArrived();

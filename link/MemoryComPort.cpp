@@ -1,6 +1,7 @@
 #include "link/MemoryComPort.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelt {
 
@@ -53,6 +54,7 @@ void MemoryComPort::close()
     if (!open_)
         return;
     open_ = false;
+    inputDiscarded();
     in_.clear();
     log_ << QStringLiteral("close");
 }
@@ -92,8 +94,19 @@ char MemoryComPort::GetChar()
     return c;
 }
 
+int MemoryComPort::GetChars(char* buffer, int max)
+{
+    if (!open_ || max <= 0)
+        return 0;
+    const int n = static_cast<int>(std::min<qsizetype>(max, in_.size()));
+    std::memcpy(buffer, in_.constData(), static_cast<size_t>(n));
+    in_.remove(0, n);
+    return n;
+}
+
 void MemoryComPort::FlushInBuffer()
 {
+    inputDiscarded();
     in_.clear();
 }
 

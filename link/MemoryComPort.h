@@ -29,6 +29,7 @@ public:
     void PutChar(char c) override;
     bool CharReady() override;
     char GetChar() override;
+    int GetChars(char* buffer, int max) override;
     void FlushInBuffer() override;
     int InBuffUsed() const override;
     // Recorded; taken (open or closed) unless refuseEventCharacter is set.

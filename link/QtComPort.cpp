@@ -188,6 +188,7 @@ void QtComPort::closePort()
         if (!serial_->isOpen())  // the device went away meanwhile
             return;
     }
+    inputDiscarded();
     serial_->close();
     serial_->clearError();
     device_.clear();
@@ -197,6 +198,7 @@ void QtComPort::lose(const QString& what)
 {
     const QString text = QStringLiteral("%1 (%2) is no longer available: %3").arg(comName(comNumber_), device_, what);
     losing_ = true;
+    inputDiscarded();
     serial_->close();
     serial_->clearError();
     device_.clear();
@@ -297,10 +299,19 @@ char QtComPort::GetChar()
     return c;
 }
 
+int QtComPort::GetChars(char* buffer, int max)
+{
+    if (!serial_->isOpen() || max <= 0)
+        return 0;
+    const qint64 n = serial_->read(buffer, max);
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
 void QtComPort::FlushInBuffer()
 {
     if (!serial_->isOpen())
         return;
+    inputDiscarded();
     serial_->clear(QSerialPort::Input);
     serial_->clearError();
     // A full receive buffer pauses reading from the device; a read from the

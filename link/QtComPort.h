@@ -55,6 +55,7 @@ public:
 
     bool CharReady() override;
     char GetChar() override;
+    int GetChars(char* buffer, int max) override;
     void FlushInBuffer() override;
     int InBuffUsed() const override;
     // On Linux through the adapter's sysfs attribute (an FTDI adapter's

@@ -3,6 +3,7 @@
 #include <QWinEventNotifier>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include <windows.h>
@@ -151,6 +152,7 @@ void WinComPort::closePort()
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
     line_.close();
+    inputDiscarded();
     in_.clear();
     head_ = 0;
     out_.clear();
@@ -278,10 +280,28 @@ char WinComPort::GetChar()
     return c;
 }
 
+int WinComPort::GetChars(char* buffer, int max)
+{
+    if (!line_.isOpen() || max <= 0)
+        return 0;
+    const int n = static_cast<int>(std::min<qsizetype>(max, waiting()));
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, in_.constData() + head_, static_cast<size_t>(n));
+    head_ += n;
+    if (head_ == in_.size()) {
+        in_.clear();
+        head_ = 0;
+    }
+    resumeReceiving();
+    return n;
+}
+
 void WinComPort::FlushInBuffer()
 {
     if (!line_.isOpen())
         return;
+    inputDiscarded();
     in_.clear();
     head_ = 0;
     // Also what the line's wait already took and what the system holds.

@@ -53,6 +53,7 @@ public:
 
     bool CharReady() override;
     char GetChar() override;
+    int GetChars(char* buffer, int max) override;
     void FlushInBuffer() override;
     int InBuffUsed() const override;
 

@@ -67,7 +67,11 @@ ByteLines::Ref ByteLines::store(QByteArrayView line)
     }
     QByteArray& block = blocks_[static_cast<size_t>(sharedBlock_)];
     const auto offset = static_cast<std::uint16_t>(block.size());
-    block.append(line);
+    // Into the reserved room: a plain copy (append's general path costs
+    // several times the copy of a short line).
+    block.resize(offset + n);
+    if (n > 0)
+        std::memcpy(block.data() + offset, line.data(), static_cast<size_t>(n));
     return Ref{static_cast<std::uint32_t>(sharedBlock_), offset, static_cast<std::uint16_t>(n)};
 }
 

@@ -6,7 +6,9 @@
 #include <QSaveFile>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -223,28 +225,31 @@ std::unique_ptr<Sink> openSink(const QString& path, const WriteControl& control)
 
 void writeLines(Sink& sink, const ByteLines& lines)
 {
-    // Written in pieces of about 64 KiB: no second copy of the whole data set.
-    QByteArray chunk;
-    chunk.reserve(kPiece + 256);
+    // Written in pieces of about 64 KiB: no second copy of the whole data
+    // set. The piece is filled by plain copies: a line and its CR LF.
+    std::vector<char> piece(static_cast<size_t>(2 * kPiece + 2));
+    qsizetype used = 0;
+    const auto flush = [&] {
+        if (used > 0)
+            sink.write(QByteArrayView(piece.data(), used));
+        used = 0;
+    };
     for (int i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines.view(i);
         if (line.size() > kPiece) {
             // A line of megabytes goes out as it is, not copied.
-            if (!chunk.isEmpty())
-                sink.write(chunk);
-            chunk.clear();
+            flush();
             sink.write(line);
-        } else {
-            chunk.append(line);
+        } else if (!line.isEmpty()) {
+            std::memcpy(piece.data() + used, line.data(), static_cast<size_t>(line.size()));
+            used += line.size();
         }
-        chunk.append("\r\n", 2);
-        if (chunk.size() >= kPiece) {
-            sink.write(chunk);
-            chunk.clear();
-        }
+        piece[static_cast<size_t>(used++)] = '\r';
+        piece[static_cast<size_t>(used++)] = '\n';
+        if (used >= kPiece)
+            flush();
     }
-    if (!chunk.isEmpty())
-        sink.write(chunk);
+    flush();
     sink.finish();
 }
 

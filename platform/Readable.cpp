@@ -241,6 +241,12 @@ public:
         if (watched == window_) {
             switch (event->type()) {
             case QEvent::Show:
+                windowShown_ = true;
+                fitAll();
+                break;
+            case QEvent::Hide:
+                windowShown_ = false;
+                break;
             case QEvent::Resize:
             case QEvent::LayoutRequest:
             case QEvent::FontChange:
@@ -260,7 +266,7 @@ public:
             return false;
         }
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
-            if (event->type() == QEvent::FontChange || event->type() == QEvent::Show)
+            if (event->type() == QEvent::FontChange || childShownLater(event))
                 fitAll();
             if (event->type() == QEvent::Paint)
                 return paintElidedCaption(button);
@@ -269,7 +275,7 @@ public:
         auto* label = qobject_cast<QLabel*>(watched);
         if (!label)
             return false;
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::Show)
+        if (event->type() == QEvent::FontChange || childShownLater(event))
             fitAll();
         if (event->type() == QEvent::Paint && fitsAsPlainText(label))
             return paintElided(label);
@@ -277,6 +283,14 @@ public:
     }
 
 private:
+    // A control shown in a window that is already shown. When the window
+    // itself is shown, its controls are shown first, one by one, and then
+    // the window: it fits them all once then, not once for each of them.
+    bool childShownLater(const QEvent* event) const
+    {
+        return event->type() == QEvent::Show && windowShown_;
+    }
+
     static QRect designRect(const QWidget* w)
     {
         const QVariant design = w->property(kDesignRect);
@@ -491,6 +505,7 @@ private:
 
     QPointer<QWidget> window_;
     bool fitting_ = false;
+    bool windowShown_ = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
+#include "platform/ProgressSteps.h"
 #include "platform/Widgets.h"
 #include "shell/TForm1.h"
 
@@ -90,7 +91,7 @@ void Dispatcher::monitorLine()
 
 void Dispatcher::recordStored(int count)
 {
-    f_.ProgressBar1->setValue(count);
+    showProgress(*f_.ProgressBar1, count);
 }
 
 void Dispatcher::downloadListed(QByteArrayView line)

@@ -3,7 +3,8 @@
 // 50 days) stored as the receive path stores them, decoded by the real pass
 // into the real log memo (hidden, as during a download), saved and opened
 // again. Prints the times against the serial line (11,520 bytes/s), the
-// memory the data set costs and how the shown memo scrolls.
+// memory the data set costs (beside the idle reading, taken after the memo
+// first painted lines) and how the shown memo scrolls.
 #include "tests/AppFixture.h"
 #include "link/MemoryComPort.h"
 #include "platform/Dialogs.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +44,19 @@ long long statusBytes(const char* field)
 }
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Notes the first paint of a widget.
+class MemoPainted : public QObject {
+public:
+    explicit MemoPainted(QWidget& w) { w.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+};
 
 // A fingerprint of lines (FNV-1a over the bytes and the line ends), so that
 // the lines before and after a round trip compare without keeping a copy.
@@ -72,7 +88,24 @@ int main(int argc, char** argv)
     zelt::TForm1& f = fx.start();
     zelt::MemoryComPort& port = fx.port;
     zelt::ScriptedDialogs& dialogs = fx.dialogs;
+    // The idle reading is taken once the memo has painted lines for the
+    // first time: that paint loads the fonts and glyphs, which every later
+    // figure includes. The lines are those a download begins with, taken
+    // out again before the reading.
+    MemoPainted memoPainted(*f.Memo1->viewport());
     f.show();
+    f.Memo1->addLine(QByteArrayView("Start Year=2024 @1G=50"));
+    f.Memo1->addLine(QByteArrayView("date time,x(G),y(G),z(G),temperature(C)"));
+    f.Memo1->addLine(QByteArrayView("2024/05/01 00:00:00.000,  2, -1,  2, 20.0"));
+    QElapsedTimer paintWait;
+    paintWait.start();
+    while (!memoPainted.seen && paintWait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!memoPainted.seen) {
+        std::printf("error: the memo was not painted\n");
+        return 1;
+    }
+    f.Memo1->clear();
     QCoreApplication::processEvents();
     const long long idleRss = statusBytes("VmRSS");
     const long long idleHwm = statusBytes("VmHWM");

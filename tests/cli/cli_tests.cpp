@@ -11,6 +11,7 @@
 #include "tests/WaitFor.h"
 #include "tests/data/DataTool.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -497,6 +498,40 @@ TEST(CliDownload, SilentLoggerFailsWithinTheTimeoutAndWritesNoFile)
     EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << shown(r);
     EXPECT_LT(r.ms, 8000);
     EXPECT_TRUE(QDir(dir.dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The CSV of every canned recording, and of the full memory in each
+// variant, is the bytes an earlier build wrote (its SHA-256, taken before
+// the receive path read blocks and the decoder stopped using printf).
+TEST(CliDownload, EveryRecordingGivesTheBytesOfTheEarlierBuild)
+{
+    struct Case {
+        sim::RecordingKind kind;
+        const char* variant;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {sim::RecordingKind::Full, "D", "89a02f4387facca5112a6b5a1ef242585b199facc166aa1f252c1d70c5162b97"},
+        {sim::RecordingKind::Full, "G", "804455a71f9edee3a5094fa085678d8a27f233b45dccd19b29c530aa6c71864d"},
+        {sim::RecordingKind::Full, "star", "6f54d5ec151b55c9b5b69d5beb2c79a9d30e42632e8e0818ab2219a8a32965e3"},
+        {sim::RecordingKind::Default, "D", "854d5ac1dfe9ef81f11be247645083f970ed20d48c45496826c56907c95c2ef1"},
+        {sim::RecordingKind::Humidity, "D", "43e5c2fa35f1483dc172577a378c56a996386bb4d4bb298b66307c84ba67c775"},
+        {sim::RecordingKind::Fast, "D", "a5251e8ea251bad28227ab62863f72aa36b14c64c23190dfd776f602abfb45b4"},
+        {sim::RecordingKind::YearEnd, "D", "db1d607351358b357a1e4b2be58dafe335bff481ff3660b825732f21b212324f"},
+        {sim::RecordingKind::Bad, "D", "b3facd41692078328652501e8126916b8e73ef6ab0ce8d3bc46163bfd68729a4"},
+        {sim::RecordingKind::Irregular, "D", "b4d527584c84155a79f2acf3e412c179ab48b3ff09d85bdd171a8decddc8a027"},
+    };
+    Logger logger(77);
+    PlainTempDir dir;
+    ASSERT_TRUE(dir.usable());
+    const QString file = dir.path(QStringLiteral("x.csv"));
+    for (const Case& c : cases) {
+        logger.sim().setRecording(c.kind);
+        const ZeltRun r = zelt({"download", "--port", com(77), "--variant", c.variant, "-o", file, "--quiet"});
+        ASSERT_EQ(r.code, 0) << shown(r);
+        EXPECT_EQ(QCryptographicHash::hash(fileBytes(file), QCryptographicHash::Sha256).toHex(), QByteArray(c.sha256))
+            << sim::recordingName(c.kind) << " " << c.variant;
+    }
 }
 
 // A logger that sends slowly, so that the download is under way for a while.

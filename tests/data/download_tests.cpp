@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zelt;
 using namespace zelt::test;
 
@@ -425,6 +427,42 @@ TEST(ScriptedDownload, DecodingPassCountsTheBarDown)
     const std::vector<int> pass(shown.end() - 2, shown.end());
     EXPECT_EQ(pass, (std::vector<int>{200, 100}));
     EXPECT_EQ(shown[shown.size() - 3], 250);
+}
+
+// Storing a large download moves the bar only when what it shows changes
+// (its filled width or its percentage), each step forward, up to the full
+// count: not once for every record.
+TEST(ScriptedDownload, TheBarMovesWhenItsShownValueChangesNotPerRecord)
+{
+    constexpr int kRecords = 20000;
+    ReadyTool t;
+    TForm1& f = *t.f;
+    f.show();
+    t.send("@C=20000 1min\n#");
+    ASSERT_EQ(f.ProgressBar1->maximum(), kRecords);
+    f.Button30->click();
+    ASSERT_TRUE(f.ProgressBar1->isVisible());
+    QByteArray answer;
+    for (int i = 0; i < kRecords; ++i)
+        answer += "5A00000000000000\r\n";
+    answer += '#';
+    std::vector<int> shown;
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&shown](int v) { shown.push_back(v); });
+    QStringList texts;  // beside each value
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&] { texts << f.ProgressBar1->text(); });
+    t.send(answer);
+    ASSERT_EQ(f.decodedCount, kRecords);
+
+    // Storing ran the bar up to the count; the decoding pass counts it down after.
+    const auto full = std::find(shown.begin(), shown.end(), kRecords);
+    ASSERT_NE(full, shown.end());
+    const std::vector<int> storing(shown.begin(), full + 1);
+    EXPECT_TRUE(std::is_sorted(storing.begin(), storing.end()));
+    EXPECT_LE(storing.size(), static_cast<size_t>(f.ProgressBar1->width() + 101)) << storing.size() << " steps";
+    // Every percentage was shown on the way.
+    const QStringList storingTexts = texts.mid(0, static_cast<qsizetype>(storing.size()));
+    for (int p = 1; p <= 100; ++p)
+        EXPECT_TRUE(storingTexts.contains(QStringLiteral("%1%").arg(p))) << p << "%";
 }
 
 // A line of noise that reads like the logger's record-count report arrives in

@@ -8,10 +8,12 @@
 //   B3 = ssss tttt    second bits 3-0, tenths (the character at 7 is copied)
 //   B4..B6 X, Y, Z signed; B7 whole degrees, one's complement
 //   16-17 hundredths (hex), 18-19 humidity (hex), 20 thousandths (fast only)
+#include "data/Decimal.h"
 #include "data/RecordDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -559,4 +561,27 @@ TEST(DecoderPass, EmptyDownload)
     EXPECT_EQ(r.badRecords, 0);
     EXPECT_FALSE(r.irregular);
     EXPECT_EQ(calls, 0);
+}
+
+// ---- the decimal fields ------------------------------------------------------
+
+// A decoded line's fields are written without printf; they must be its
+// "%<width>d" byte for byte, signs, padding and overlong values included.
+TEST(DecoderDecimal, FieldsMatchPrintfForEveryWidth)
+{
+    const long long values[] = {
+        0, 1, -1, 5, -5, 9, -9, 10, -10, 42, -42, 99, -99, 100, -100, 127, -128, 255, -255, 999, -999, 1000,
+        -1000, 2024, 9999, -9999, 10000, 99999, -99999, 123456789, -123456789, 2147483647, -2147483647,
+        -2147483647LL - 1, 9223372036854775807LL, -9223372036854775807LL - 1,
+    };
+    for (const int width : {0, 1, 2, 3, 4, 5, 11, 12, 21}) {
+        for (const long long v : values) {
+            char expected[64];
+            const int n = std::snprintf(expected, sizeof expected, "%*lld", width, v);
+            char got[64];
+            const char* end = zelt::putDecimal(got, v, width);
+            EXPECT_EQ(std::string(static_cast<const char*>(got), end), std::string(expected, static_cast<size_t>(n)))
+                << "value " << v << ", width " << width;
+        }
+    }
 }

@@ -131,6 +131,21 @@ TEST(EndMark, QueueSlotsGoOutInOrderOnePerEndMark)
     EXPECT_EQ(t.f->Timer1->interval(), 2000);                  // a running tick is left alone
 }
 
+// Several exchanges' answers in one block of received bytes: each end mark
+// sends the next queued command and the lines after it are taken, up to the
+// end mark that ends the exchange; what follows that one is dropped.
+TEST(EndMark, OneBlockIsTakenUpToTheEndMarkThatEndsTheExchange)
+{
+    LinkedTool t;
+    t.f->queuedCommand1 = "q1";
+    t.f->queuedCommand2 = "q2";
+    t.send("@Y=2001\r\n#@Y=2002\n#@Y=2003\r#\n@Y=2004\r\n");
+    EXPECT_EQ(t.port.takeWritten(), QByteArray("q1q2"));
+    EXPECT_FALSE(t.port.Open());
+    EXPECT_EQ(t.f->Label15->text(), QStringLiteral("2002"));  // "@Y=2003" had no line end before the last mark
+    EXPECT_EQ(t.f->Label24->text(), QStringLiteral("@Y=2003"));
+}
+
 TEST(Identification, ValidAndInvalidLines)
 {
     struct Case {

@@ -295,7 +295,7 @@ TEST(CaptureListing, SamplesInPiecesGiveTheSameListing)
     pieces.send(bytes.left(12));
     EXPECT_EQ(pieces.f->onlineRow, 2);
     EXPECT_EQ(pieces.port.InBuffUsed(), 4);
-    EXPECT_EQ(pieces.f->ProgressBar1->value(), 2);
+    EXPECT_EQ(pieces.f->ProgressBar1->text(), QStringLiteral("0%"));  // 2 of the capture's samples
     pieces.send(bytes.mid(12), 13);
     EXPECT_EQ(pieces.f->onlineRow, 0);
     EXPECT_EQ(pieces.memo(), whole.memo());
