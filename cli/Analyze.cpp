@@ -1,10 +1,10 @@
 #include "cli/Analyze.h"
 
+#include "cli/Commands.h"
 #include "cli/Json.h"
 #include "graph/ShockAnalysis.h"
 #include "platform/FileErrors.h"
 #include "platform/LineFiles.h"
-#include "platform/Printable.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,13 +13,6 @@
 namespace zelt::cli {
 
 namespace {
-
-void print(std::FILE* f, const QString& text)
-{
-    const QByteArray bytes = printable(text, true).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
-    std::fflush(f);
-}
 
 QString timeText(std::int64_t ms) { return QString::fromLatin1(formatShockTime(ms)); }
 

@@ -35,16 +35,14 @@
 
 namespace zelt::cli {
 
-namespace {
-
-// Everything printed may carry text from the logger's line or a device's
-// name: its control characters are shown escaped, never sent to the terminal.
 void print(std::FILE* f, const QString& text)
 {
     const QByteArray bytes = printable(text, true).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
     std::fflush(f);
 }
+
+namespace {
 
 // ---- ports --------------------------------------------------------------
 

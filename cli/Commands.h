@@ -10,4 +10,9 @@ namespace zelt::cli {
 // to out, progress and reasons to err.
 int runZelt(const QStringList& args, std::FILE* out = stdout, std::FILE* err = stderr);
 
+// Writes text to f in the terminal's encoding. Everything printed may carry
+// text from the logger's line or a device's name: its control characters
+// are shown escaped, never sent to the terminal.
+void print(std::FILE* f, const QString& text);
+
 }  // namespace zelt::cli

@@ -45,6 +45,7 @@ std::atomic<bool>& interruptRequested()
     return flag;
 }
 
+#ifdef Q_OS_UNIX
 namespace {
 
 // Ctrl-C wakes a waiting event loop through a pipe: the signal handler
@@ -52,6 +53,7 @@ namespace {
 int interruptPipe[2] = {-1, -1};
 
 }  // namespace
+#endif
 
 void prepareInterrupts()
 {

@@ -1,4 +1,5 @@
 #include "graph/Analysis.h"
+#include "graph/FftwMemory.h"
 
 #include <fftw3.h>
 
@@ -20,33 +21,6 @@ std::mutex& fftwPlannerMutex()
 
 namespace {
 
-std::mutex& plannerMutex() { return fftwPlannerMutex(); }
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct FftwFree {
-    void operator()(void* p) const { fftw_free(p); }
-};
-template <typename T>
-using FftwBuffer = std::unique_ptr<T[], FftwFree>;
-
-template <typename T>
-FftwBuffer<T> fftwAlloc(std::size_t count)
-{
-    FftwBuffer<T> buffer(static_cast<T*>(fftw_malloc(sizeof(T) * count)));
-    if (!buffer)
-        throw std::bad_alloc();
-    return buffer;
-}
-
-struct PlanDestroy {
-    void operator()(fftw_plan p) const
-    {
-        std::lock_guard<std::mutex> lock(plannerMutex());
-        fftw_destroy_plan(p);
-    }
-};
-using Plan = std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanDestroy>;
 
 double meanOf(const double* values, std::size_t n)
 {
@@ -168,9 +142,9 @@ Spectrum amplitudeSpectrum(const double* values, std::size_t n, double sampleInt
 
     FftwBuffer<double> in = fftwAlloc<double>(m);
     FftwBuffer<fftw_complex> out = fftwAlloc<fftw_complex>(bins);
-    Plan plan;
+    FftwPlan plan;
     {
-        std::lock_guard<std::mutex> lock(plannerMutex());
+        std::lock_guard<std::mutex> lock(fftwPlannerMutex());
         // FFTW_ESTIMATE plans without touching the arrays, so they may be
         // filled afterwards.
         plan.reset(fftw_plan_dft_r2c_1d(static_cast<int>(m), in.get(), out.get(), FFTW_ESTIMATE));

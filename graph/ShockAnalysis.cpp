@@ -1,5 +1,6 @@
 #include "graph/ShockAnalysis.h"
 
+#include "graph/FftwMemory.h"
 #include "graph/GraphModel.h"
 
 #include <fftw3.h>
@@ -18,11 +19,10 @@ namespace zelt {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kDayMs = 86400000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 int digitAt(QByteArrayView s, qsizetype i) { return s[i] - '0'; }
 int twoDigits(QByteArrayView s, qsizetype i) { return digitAt(s, i) * 10 + digitAt(s, i + 1); }
 
@@ -57,7 +57,7 @@ int headerYear(QByteArrayView line0)
     if (eq < 0 || eq + 4 >= line0.size())
         return 0;
     for (qsizetype i = eq + 1; i < eq + 5; ++i)
-        if (!isDigit(line0[i]))
+        if (!isDecimalDigit(line0[i]))
             return 0;
     return digitAt(line0, eq + 1) * 1000 + twoDigits(line0, eq + 2) * 10 + digitAt(line0, eq + 4);
 }
@@ -80,10 +80,10 @@ int headerCountsPerG(QByteArrayView line0)
 // digits on the thousands of the year before.
 std::optional<int> lineYear(QByteArrayView line, int yearBefore)
 {
-    if (line.size() < 4 || !isDigit(line[1]) || !isDigit(line[2]) || !isDigit(line[3]))
+    if (line.size() < 4 || !isDecimalDigit(line[1]) || !isDecimalDigit(line[2]) || !isDecimalDigit(line[3]))
         return std::nullopt;
     const int low = digitAt(line, 1) * 100 + twoDigits(line, 2);
-    if (isDigit(line[0]))
+    if (isDecimalDigit(line[0]))
         return digitAt(line, 0) * 1000 + low;
     const int base = yearBefore > 0 ? yearBefore - yearBefore % 1000 : 2000;
     return base + low;
@@ -105,16 +105,16 @@ std::optional<SampleTime> sampleTime(QByteArrayView line, int yearBefore)
     if (line.size() < 24 || line[4] != '/' || line[7] != '/' || line[10] != ' ' || line[13] != ':' || line[16] != ':')
         return std::nullopt;
     for (int i : {5, 6, 8, 9, 12, 14, 15, 17, 18})
-        if (!isDigit(line[i]))
+        if (!isDecimalDigit(line[i]))
             return std::nullopt;
-    if (!isDigit(line[11]) && line[11] != ' ')
+    if (!isDecimalDigit(line[11]) && line[11] != ' ')
         return std::nullopt;
-    const bool digits = isDigit(line[19]);  // three digits of seconds
+    const bool digits = isDecimalDigit(line[19]);  // three digits of seconds
     const qsizetype point = digits ? 20 : 19;
     if (line[point] != '.')
         return std::nullopt;
     qsizetype end = point + 1;
-    while (end < line.size() && end < point + 5 && isDigit(line[end]))
+    while (end < line.size() && end < point + 5 && isDecimalDigit(line[end]))
         ++end;
     const qsizetype fraction = end - point - 1;
     if (end >= line.size() || line[end] != ',' || fraction < 3 || (digits && fraction != 3))
@@ -154,7 +154,7 @@ double readDecimal(QByteArrayView text)
             point = true;
             continue;
         }
-        if (!isDigit(text[i]) || ++count > 15)
+        if (!isDecimalDigit(text[i]) || ++count > 15)
             return kNaN;
         digits = digits * 10 + digitAt(text, i);
         decimals += point ? 1 : 0;
@@ -220,27 +220,6 @@ StepRule stepRule(const std::vector<std::int64_t>& t)
     return {median, std::max(1.0, 0.01 * median)};
 }
 
-struct FftwFree {
-    void operator()(void* p) const { fftw_free(p); }
-};
-template <typename T>
-using FftwBuffer = std::unique_ptr<T[], FftwFree>;
-template <typename T>
-FftwBuffer<T> fftwAlloc(std::size_t count)
-{
-    FftwBuffer<T> buffer(static_cast<T*>(fftw_malloc(sizeof(T) * count)));
-    if (!buffer)
-        throw std::bad_alloc();
-    return buffer;
-}
-struct PlanDestroy {
-    void operator()(fftw_plan p) const
-    {
-        std::lock_guard<std::mutex> lock(fftwPlannerMutex());
-        fftw_destroy_plan(p);
-    }
-};
-using Plan = std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanDestroy>;
 
 }  // namespace
 
@@ -375,7 +354,7 @@ std::optional<std::int64_t> parseShockTime(QByteArrayView text, std::int64_t day
         if (at + n > text.size())
             return false;
         for (qsizetype i = at; i < at + n; ++i)
-            if (!isDigit(text[i]))
+            if (!isDecimalDigit(text[i]))
                 return false;
         return true;
     };
@@ -593,7 +572,7 @@ std::optional<ShockPsd> shockPsd(const ShockData& d, std::size_t segment)
 
     FftwBuffer<double> in = fftwAlloc<double>(n);
     FftwBuffer<fftw_complex> out = fftwAlloc<fftw_complex>(bins);
-    Plan plan;
+    FftwPlan plan;
     {
         std::lock_guard<std::mutex> lock(fftwPlannerMutex());
         plan.reset(fftw_plan_dft_r2c_1d(static_cast<int>(n), in.get(), out.get(), FFTW_ESTIMATE));
