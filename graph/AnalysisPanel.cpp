@@ -354,8 +354,9 @@ void AnalysisPanel::showShock(const ShockSummary& summary, const std::optional<s
                                            QStringLiteral("Y (G)"), QStringLiteral("Z (G)")});
     if (!events) {
         bool ok = false;
-        ThresholdEdit->text().trimmed().toDouble(&ok);
-        EventCount->setText(text(ThresholdEdit->text().trimmed().isEmpty() || ok ? kNoThreshold : kBadThreshold));
+        const QString typed = ThresholdEdit->text().trimmed();
+        const double g = typed.toDouble(&ok);
+        EventCount->setText(text(typed.isEmpty() ? kNoThreshold : ok && std::isfinite(g) && g > 0 ? kNoThreshold : kBadThreshold));
     } else {
         EventCount->setText(text(kEventCount).arg(events_.size()));
     }
