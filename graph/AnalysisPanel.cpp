@@ -250,7 +250,8 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     EventCount = new QLabel(EventsPage);
     EventCount->setObjectName(QStringLiteral("EventCount"));
     events->addWidget(EventCount);
-    EventTable = new QTableWidget(0, 7, EventsPage);
+    // The events in time order, numbered in the row titles.
+    EventTable = new QTableWidget(0, 6, EventsPage);
     EventTable->setObjectName(QStringLiteral("EventTable"));
     EventTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     EventTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -349,7 +350,7 @@ void AnalysisPanel::showShock(const ShockSummary& summary, const std::optional<s
     events_ = events ? *events : std::vector<ShockEvent>{};
     EventTable->clearContents();
     EventTable->setRowCount(static_cast<int>(events_.size()));
-    EventTable->setHorizontalHeaderLabels({QStringLiteral("#"), text(kEventStart), text(kEventDuration),
+    EventTable->setHorizontalHeaderLabels({text(kEventStart), text(kEventDuration),
                                            text(kEventVector) + QStringLiteral(" (G)"), QStringLiteral("X (G)"),
                                            QStringLiteral("Y (G)"), QStringLiteral("Z (G)")});
     if (!events) {
@@ -364,11 +365,12 @@ void AnalysisPanel::showShock(const ShockSummary& summary, const std::optional<s
         const ShockEvent& e = events_[i];
         // Month, day and time: the year is the recording's.
         const QString start = QString::fromLatin1(formatShockTime(e.startMs).mid(5));
-        const QString cells[7] = {QString::number(i + 1), start, number(e.durationSeconds, 3), number(e.vectorPeak),
+        const QString cells[6] = {start, number(e.durationSeconds, 3), number(e.vectorPeak),
                                   number(e.peak[0]), number(e.peak[1]), number(e.peak[2])};
-        for (int c = 0; c < 7; ++c) {
+        EventTable->setVerticalHeaderItem(static_cast<int>(i), new QTableWidgetItem(QString::number(i + 1)));
+        for (int c = 0; c < 6; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment((c == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             item->setData(Qt::UserRole, static_cast<int>(i));
             EventTable->setItem(static_cast<int>(i), c, item);
         }

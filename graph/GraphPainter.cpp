@@ -114,7 +114,7 @@ Colours coloursFor(const GraphView& v)
     // Orange, translucent: the traces read through it.
     const QColor orange = readableOn(QColor(0xFF, 0x8C, 0x00), paper, kLineContrast);
     c.event = QColor(orange.red(), orange.green(), orange.blue(), 56);
-    c.markedEvent = QColor(orange.red(), orange.green(), orange.blue(), 110);
+    c.markedEvent = QColor(orange.red(), orange.green(), orange.blue(), 90);
     c.markedEventEdge = orange;
     if (!isDarkBackground(paper)) {
         c.axis = c.centre = c.pin = QColor(Qt::black);

@@ -111,27 +111,47 @@ private:
     double y_ = 0;
 };
 
-// A table: columns of given relative widths, the first row the titles.
-void table(Sheet& sheet, const QFont& font, const std::vector<double>& widths, const std::vector<QStringList>& rows)
+// A table, the first row the titles: each column as wide as its widest
+// text, the room left shared out in proportion to weights; where the texts
+// together are wider than the page, the font is made smaller until they fit.
+void table(Sheet& sheet, QFont font, const std::vector<double>& weights, const std::vector<QStringList>& rows)
 {
     QPainter& p = sheet.painter();
+    const QRectF area = sheet.area();
+    const size_t columns = weights.size();
+    std::vector<double> widths(columns, 0);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const QFontMetricsF metrics(font);
+        std::fill(widths.begin(), widths.end(), 0.0);
+        for (const QStringList& row : rows)
+            for (size_t c = 0; c < columns && c < size_t(row.size()); ++c)
+                widths[c] = std::max(widths[c], metrics.horizontalAdvance(row[int(c)]) + 8);
+        double total = 0;
+        for (const double w : widths)
+            total += w;
+        if (total <= area.width() || font.pointSizeF() <= 5)
+            break;
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+    }
+    double total = 0, weightTotal = 0;
+    for (size_t c = 0; c < columns; ++c) {
+        total += widths[c];
+        weightTotal += weights[c];
+    }
+    const double spare = std::max(0.0, area.width() - total);
+    for (size_t c = 0; c < columns; ++c)
+        widths[c] += spare * weights[c] / weightTotal;
     p.setFont(font);
     const double rowHeight = QFontMetricsF(font).height() + 4;
-    double total = 0;
-    for (const double w : widths)
-        total += w;
-    const QRectF area = sheet.area();
     for (size_t r = 0; r < rows.size(); ++r) {
         double x = area.left();
         const double y = sheet.y();
         if (r == 0 || r % 2 == 0)
             p.fillRect(QRectF(area.left(), y, area.width(), rowHeight), r == 0 ? QColor(0xE4, 0xE4, 0xE4) : QColor(0xF6, 0xF6, 0xF6));
-        for (size_t c = 0; c < widths.size(); ++c) {
-            const double w = area.width() * widths[c] / total;
+        for (size_t c = 0; c < columns; ++c) {
             if (c < size_t(rows[r].size()))
-                sheet.cell(QRectF(x + 3, y, w - 6, rowHeight), rows[r][int(c)],
-                           c == 0 ? Qt::AlignLeft : Qt::AlignRight);
-            x += w;
+                sheet.cell(QRectF(x + 3, y, widths[c] - 6, rowHeight), rows[r][int(c)], c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            x += widths[c];
         }
         sheet.skip(rowHeight);
     }

@@ -139,10 +139,26 @@ LogPlotFrame paintLogPlot(QPainter& p, const QRect& area, const LogPlot& plot, c
     int labelWidth = metrics.horizontalAdvance(QStringLiteral("0.001"));
     for (int k = frame.yFirstDecade; k <= frame.yLastDecade; ++k)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(decadeText(k)));
-    // Title on top; the y title turned up the left; decade labels; the x
-    // title under the decade labels.
-    frame.data = area.adjusted(line + 6 + labelWidth + 4, line + 6, -metrics.horizontalAdvance(QStringLiteral("000")),
-                               -(2 * line + 8));
+    // The legend in rows under the title, left to right, each entry a line
+    // in its colour and its text, so that it covers no trace.
+    const int left = area.left() + line + 6 + labelWidth + 4;
+    const int right = area.right() - metrics.horizontalAdvance(QStringLiteral("000"));
+    const int rowHeight = line + 2;
+    std::vector<QPoint> entries;
+    int x = left, y = area.top() + line + 4;
+    for (const LogPlotTrace& t : plot.traces) {
+        const int w = 26 + metrics.horizontalAdvance(t.name) + 12;
+        if (x > left && x + w > right) {
+            x = left;
+            y += rowHeight;
+        }
+        entries.emplace_back(x, y);
+        x += w;
+    }
+    const int legendBottom = plot.traces.empty() ? area.top() + line + 4 : y + rowHeight;
+    // Title on top, then the legend; the y title turned up the left; decade
+    // labels; the x title under the decade labels.
+    frame.data = QRect(QPoint(left, legendBottom + 4), QPoint(right, area.bottom() - (2 * line + 8)));
     const QRect data = frame.data;
 
     p.setPen(ink);
@@ -219,25 +235,15 @@ LogPlotFrame paintLogPlot(QPainter& p, const QRect& area, const LogPlot& plot, c
     }
     p.restore();
 
-    // The legend, top right inside the plot, on the paper.
-    int legendWidth = 0;
-    for (const LogPlotTrace& t : plot.traces)
-        legendWidth = std::max(legendWidth, metrics.horizontalAdvance(t.name));
-    const int rowHeight = line + 2;
-    const QRect legend(data.right() - legendWidth - 34, data.top() + 4, legendWidth + 30,
-                       static_cast<int>(plot.traces.size()) * rowHeight + 6);
-    p.fillRect(legend, paper);
-    p.setPen(gridMajor);
-    p.drawRect(legend);
     for (size_t i = 0; i < plot.traces.size(); ++i) {
-        const int y = legend.top() + 3 + static_cast<int>(i) * rowHeight;
+        const QPoint at = entries[i];
         QPen pen(dark ? readableOn(plot.traces[i].colour, paper, kLineContrast) : plot.traces[i].colour);
         pen.setWidth(2);
         p.setPen(pen);
-        p.drawLine(legend.left() + 5, y + rowHeight / 2, legend.left() + 21, y + rowHeight / 2);
+        p.drawLine(at.x() + 2, at.y() + rowHeight / 2, at.x() + 20, at.y() + rowHeight / 2);
         p.setPen(ink);
-        p.drawText(QRect(legend.left() + 26, y, legendWidth + 2, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   plot.traces[i].name);
+        p.drawText(QRect(at.x() + 26, at.y(), metrics.horizontalAdvance(plot.traces[i].name) + 4, rowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, plot.traces[i].name);
     }
     p.restore();
     return frame;

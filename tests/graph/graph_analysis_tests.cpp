@@ -148,8 +148,9 @@ TEST(GraphAnalysis, ClickOnAnEventCentresTheGraphOnItAndMarksIt)
     ASSERT_EQ(t.panel->EventTable->rowCount(), 2);
     EXPECT_EQ(t.panel->EventCount->text(), QString::fromUtf8("イベント: 2 件"));
     // Row 2: the shock on Y, -6 G at 09:00:15.000 (sample 3000, line 3003).
-    EXPECT_EQ(t.panel->EventTable->item(1, 1)->text(), QStringLiteral("06/24 09:00:15.000"));
-    EXPECT_EQ(t.panel->EventTable->item(1, 5)->text(), QStringLiteral("-6.000"));
+    EXPECT_EQ(t.panel->EventTable->verticalHeaderItem(1)->text(), QStringLiteral("2"));
+    EXPECT_EQ(t.panel->EventTable->item(1, 0)->text(), QStringLiteral("06/24 09:00:15.000"));
+    EXPECT_EQ(t.panel->EventTable->item(1, 4)->text(), QStringLiteral("-6.000"));
     t.clickEventRow(1);
     EXPECT_EQ(t.g->ScrollBar1->value(), 3003);
     EXPECT_EQ(t.g->Label4->text(), QStringLiteral("06/24 09:00:15.000"));
