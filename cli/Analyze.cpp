@@ -242,9 +242,22 @@ int analyze(const Options& o, std::FILE* out, std::FILE* err)
     if (data.empty())
         return failure(QStringLiteral("the recording holds no samples"));
     if (!o.from.isEmpty() || !o.to.isEmpty()) {
-        const std::int64_t day = data.timeMs.front();
-        const std::optional<std::int64_t> from = o.from.isEmpty() ? std::nullopt : parseShockTime(o.from.toLatin1(), day);
-        const std::optional<std::int64_t> to = o.to.isEmpty() ? std::nullopt : parseShockTime(o.to.toLatin1(), day);
+        // A time without a date is the first such time at or after the first
+        // sample: "--to 00:00:01" on a recording started at 23:59 is the
+        // next day's.
+        const std::int64_t first = data.timeMs.front();
+        const auto timeOf = [first](const QString& text) -> std::optional<std::int64_t> {
+            if (text.isEmpty())
+                return std::nullopt;
+            const QByteArray latin = text.toLatin1();
+            std::optional<std::int64_t> t = parseShockTime(latin, first);
+            const bool dated = parseShockTime(latin, 0) == parseShockTime(latin, 86400000);
+            if (t && !dated && *t < first)
+                *t += 86400000;
+            return t;
+        };
+        const std::optional<std::int64_t> from = timeOf(o.from);
+        const std::optional<std::int64_t> to = timeOf(o.to);
         data = selectTimes(data, from, to);
         if (data.empty())
             return failure(QStringLiteral("no samples from %1 to %2")
@@ -270,10 +283,16 @@ int analyze(const Options& o, std::FILE* out, std::FILE* err)
     srsOptions.fromHz = o.srsFrom;
     srsOptions.toHz = o.srsTo;
     const std::optional<ShockSrs> srs = shockSrs(data, srsOptions);
-    if (!srs && summary.intervalSeconds)
-        print(err, QStringLiteral("zelt: no SRS: no natural frequency from %1 Hz to %2 lies below half the sampling rate\n")
+    if (!srs && summary.intervalSeconds) {
+        // Say why: the range the natural frequencies were to come from.
+        const double fs = 1.0 / *summary.intervalSeconds;
+        print(err, QStringLiteral("zelt: no SRS: no natural frequency from %1 Hz to %2 Hz%3 lies below half the "
+                                  "sampling rate (%4 Hz)\n")
                        .arg(o.srsFrom)
-                       .arg(o.srsTo > 0 ? QStringLiteral("%1 Hz").arg(o.srsTo) : QStringLiteral("fs/8")));
+                       .arg(o.srsTo > 0 ? o.srsTo : fs / 8, 0, 'g', 4)
+                       .arg(o.srsTo > 0 ? QString() : QStringLiteral(" (fs/8)"))
+                       .arg(fs / 2, 0, 'g', 4));
+    }
     writeBytes(out, jsonBytes(analysisJson(summary, events, psd, srs)));
     return 0;
 }

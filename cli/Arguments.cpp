@@ -182,7 +182,7 @@ QString commandHelp(Command command)
             "in G (the counts divided by the \"@1G=\" of the first line), times as the file writes\n"
             "them (YYYY/MM/DD hh:mm:ss.mmm).\n"
             "  --from, --to TIME  only the samples from / up to TIME: \"YYYY/MM/DD hh:mm:ss[.mmm]\",\n"
-            "                     or \"hh:mm:ss[.mmm]\" on the first sample's date\n"
+            "                     or \"hh:mm:ss[.mmm]\": the first such time from the first sample on\n"
             "  --threshold G      an event is a run of samples whose vector magnitude\n"
             "                     sqrt(x²+y²+z²) is at or above G. There is no default: without it\n"
             "                     the events are not listed (\"events\": null in JSON)\n"

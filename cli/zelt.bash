@@ -1,5 +1,6 @@
 # bash completion for zelt: its commands, each command's options, the
-# setting names of "zelt set", and the ports "zelt ports" lists.
+# setting names of "zelt set", the ports "zelt ports" lists, and the file
+# "zelt analyze" reads.
 
 _zelt_ports()
 {
@@ -18,7 +19,7 @@ _zelt()
     local prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local program=${COMP_WORDS[0]}
-    local commands="ports info download capture set firmware monitor simulate"
+    local commands="ports info download capture set firmware monitor simulate analyze"
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
@@ -50,7 +51,7 @@ _zelt()
         --variant)
             COMPREPLY=($(compgen -P "$prefix" -W "D C G star" -- "$cur"))
             return 0 ;;
-        --seconds | --timeout)
+        --seconds | --timeout | --from | --to | --threshold | --holdoff | --psd-segment | --srs-q | --srs-from | --srs-to)
             return 0 ;;
         start)
             [[ $command == set ]] && COMPREPLY=($(compgen -P "$prefix" -W "now sleep start" -- "$cur"))
@@ -71,8 +72,14 @@ _zelt()
         set) options+=" --port --generic --timeout" ;;
         firmware) options+=" --port --generic --image --timeout -q --quiet" ;;
         monitor) options+=" --port --generic --timeout" ;;
+        analyze) options+=" --from --to --threshold --holdoff --psd-segment --srs-q --srs-from --srs-to --json" ;;
         *) return 0 ;;
     esac
+    # analyze takes the recording file where no option is being typed.
+    if [[ $command == analyze && $cur != -* ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return 0
+    fi
     if [[ $command == set && $cur != -* ]]; then
         COMPREPLY=($(compgen -W "interval= sampling= threshold= range= id= wait= start= clock=" -- "$cur"))
         compopt -o nospace 2>/dev/null

@@ -62,18 +62,17 @@ int headerYear(QByteArrayView line0)
     return digitAt(line0, eq + 1) * 1000 + twoDigits(line0, eq + 2) * 10 + digitAt(line0, eq + 4);
 }
 
-// "?YYY/MM/DD hh:mm:ss.mmm," with digits where the graph window wants them;
-// the year's first three characters are checked by the caller.
-bool hasSampleLayout(QByteArrayView line)
+// The number after "@1G=" anywhere in the first line (up to three digits), or
+// 1. countsPerGFromHeader looks for the "@" among the first 20 characters
+// only, where a download's header has it; a capture's "Start Time=" header
+// has it further on.
+int headerCountsPerG(QByteArrayView line0)
 {
-    if (line.size() < 24)
-        return false;
-    static const int digits[] = {5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
-    for (int i : digits)
-        if (!isDigit(line[i]))
-            return false;
-    return line[4] == '/' && line[7] == '/' && line[10] == ' ' && line[13] == ':' && line[16] == ':' &&
-           line[19] == '.' && line[23] == ',';
+    const qsizetype at = line0.indexOf("@1G=");
+    if (at < 0)
+        return 1;
+    const int value = readWholeNumber(line0.sliced(at + 4).first(std::min<qsizetype>(3, line0.size() - at - 4)));
+    return value > 0 ? value : 1;
 }
 
 // The year of a sample line: its four digits, or, for a line whose first
@@ -81,7 +80,7 @@ bool hasSampleLayout(QByteArrayView line)
 // digits on the thousands of the year before.
 std::optional<int> lineYear(QByteArrayView line, int yearBefore)
 {
-    if (!isDigit(line[1]) || !isDigit(line[2]) || !isDigit(line[3]))
+    if (line.size() < 4 || !isDigit(line[1]) || !isDigit(line[2]) || !isDigit(line[3]))
         return std::nullopt;
     const int low = digitAt(line, 1) * 100 + twoDigits(line, 2);
     if (isDigit(line[0]))
@@ -90,29 +89,82 @@ std::optional<int> lineYear(QByteArrayView line, int yearBefore)
     return base + low;
 }
 
-// Milliseconds of a sample line's date and time (the hours may pass 23, as a
-// capture's carried seconds make them).
-std::int64_t lineTimeMs(QByteArrayView line, int year)
+// The date and time of a sample line, read as the graph window reads it
+// after its rewriting of the line: "?YYY/MM/DD hh:mm:ss.mmm," as a download
+// writes it; a four-digit fraction ("ss.mmmm,") loses its third digit; a
+// capture's seconds of three digits ("mm:sss.mmm,") are carried into the
+// minutes and hours. A capture's one-digit hour after a blank (" 9:") is
+// taken as well. fieldsAt: where the values begin, after the comma.
+struct SampleTime {
+    int year = 0;
+    std::int64_t ms = 0;
+    qsizetype fieldsAt = 0;
+};
+std::optional<SampleTime> sampleTime(QByteArrayView line, int yearBefore)
 {
+    if (line.size() < 24 || line[4] != '/' || line[7] != '/' || line[10] != ' ' || line[13] != ':' || line[16] != ':')
+        return std::nullopt;
+    for (int i : {5, 6, 8, 9, 12, 14, 15, 17, 18})
+        if (!isDigit(line[i]))
+            return std::nullopt;
+    if (!isDigit(line[11]) && line[11] != ' ')
+        return std::nullopt;
+    const bool digits = isDigit(line[19]);  // three digits of seconds
+    const qsizetype point = digits ? 20 : 19;
+    if (line[point] != '.')
+        return std::nullopt;
+    qsizetype end = point + 1;
+    while (end < line.size() && end < point + 5 && isDigit(line[end]))
+        ++end;
+    const qsizetype fraction = end - point - 1;
+    if (end >= line.size() || line[end] != ',' || fraction < 3 || (digits && fraction != 3))
+        return std::nullopt;
+    const std::optional<int> year = lineYear(line, yearBefore);
+    if (!year)
+        return std::nullopt;
     const unsigned month = static_cast<unsigned>(twoDigits(line, 5));
     const unsigned day = static_cast<unsigned>(twoDigits(line, 8));
-    const std::int64_t days = daysFromCivil(year, std::clamp(month, 1u, 12u), std::clamp(day, 1u, 31u));
-    return days * kDayMs + twoDigits(line, 11) * 3600000LL + twoDigits(line, 14) * 60000LL +
-           twoDigits(line, 17) * 1000LL + digitAt(line, 20) * 100 + twoDigits(line, 21);
+    const int hour = (line[11] == ' ' ? 0 : digitAt(line, 11) * 10) + digitAt(line, 12);
+    const int seconds = digits ? digitAt(line, 17) * 100 + twoDigits(line, 18) : twoDigits(line, 17);
+    const int millis = fraction == 4 ? twoDigits(line, point + 1) * 10 + digitAt(line, point + 4)
+                                     : digitAt(line, point + 1) * 100 + twoDigits(line, point + 2);
+    SampleTime t;
+    t.year = *year;
+    t.ms = daysFromCivil(*year, std::clamp(month, 1u, 12u), std::clamp(day, 1u, 31u)) * kDayMs + hour * 3600000LL +
+           twoDigits(line, 14) * 60000LL + seconds * 1000LL + millis;
+    t.fieldsAt = end + 1;
+    return t;
 }
 
-// A decimal number with leading blanks ("21.3", " -1.2"); NaN for anything else.
+// A decimal number between blanks ("21.3", " -1.2", "45"); NaN for anything
+// else. Read without the C library, whose decimal point follows the locale.
+// digits / 10^k is the double nearest the text, as a correct strtod gives.
 double readDecimal(QByteArrayView text)
 {
     text = text.trimmed();
-    if (text.isEmpty() || text.size() > 31)
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    std::int64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isDigit(text[i]) || ++count > 15)
+            return kNaN;
+        digits = digits * 10 + digitAt(text, i);
+        decimals += point ? 1 : 0;
+    }
+    if (count == 0)
         return kNaN;
-    char buffer[32];
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = '\0';
-    char* end = nullptr;
-    const double value = std::strtod(buffer, &end);
-    return end == buffer + text.size() && std::isfinite(value) ? value : kNaN;
+    static const double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = static_cast<double>(digits) / powers[decimals];
+    return negative ? -value : value;
 }
 
 // The comma-separated fields after the time of a sample line (from index 24).
@@ -120,10 +172,9 @@ struct LineFields {
     int count = 0;
     QByteArrayView field[5];
 };
-LineFields lineFields(QByteArrayView line)
+LineFields lineFields(QByteArrayView line, qsizetype pos)
 {
     LineFields f;
-    qsizetype pos = 24;
     while (f.count < 5 && pos <= line.size()) {
         qsizetype comma = line.indexOf(',', pos);
         if (comma < 0)
@@ -209,26 +260,19 @@ ShockReadResult readShockData(const ByteLines& lines)
         return result;
     }
     ShockData d;
-    d.countsPerG = countsPerGFromHeader(line0, 1);
+    d.countsPerG = headerCountsPerG(line0);
     const double perG = d.countsPerG;
     reserveAll(d, static_cast<std::size_t>(lines.size()));
     int year = headerYear(line0);
     int previousLine = -1;
     for (int i = 1; i < lines.size(); ++i) {
-        QByteArrayView line = lines.view(i);
-        QByteArray rewritten;
-        if (needsGraphRewrite(line)) {
-            rewritten = graphRecordLine(line);
-            line = rewritten;
-        }
-        if (!hasSampleLayout(line))
+        const QByteArrayView line = lines.view(i);
+        const std::optional<SampleTime> t = sampleTime(line, year);
+        if (!t)
             continue;
-        const std::optional<int> y = lineYear(line, year);
-        if (!y)
-            continue;
-        year = *y;
-        const LineFields f = lineFields(line);
-        d.timeMs.push_back(lineTimeMs(line, year));
+        year = t->year;
+        const LineFields f = lineFields(line, t->fieldsAt);
+        d.timeMs.push_back(t->ms);
         d.x.push_back(f.count > 0 ? readWholeNumber(f.field[0].first(std::min<qsizetype>(7, f.field[0].size()))) / perG : 0.0);
         d.y.push_back(f.count > 1 ? readWholeNumber(f.field[1].first(std::min<qsizetype>(7, f.field[1].size()))) / perG : 0.0);
         d.z.push_back(f.count > 2 ? readWholeNumber(f.field[2].first(std::min<qsizetype>(7, f.field[2].size()))) / perG : 0.0);
@@ -254,8 +298,8 @@ ShockData shockDataFromTable(const GraphSampleTable& t, int firstRow, int lastRo
     if (first < 0)
         return d;
     const QByteArrayView firstLine = t.lines.view(first);
-    const int year = lineYear(firstLine, headerYear(t.lines.view(0))).value_or(2000);
-    const std::int64_t base = lineTimeMs(firstLine, year) - t.timeMs[static_cast<std::size_t>(first)];
+    const std::optional<SampleTime> firstTime = sampleTime(firstLine, headerYear(t.lines.view(0)));
+    const std::int64_t base = (firstTime ? firstTime->ms : 0) - t.timeMs[static_cast<std::size_t>(first)];
 
     const int from = std::max(firstRow, t.firstRow);
     const int to = std::min(lastRow, t.lastRow);
@@ -265,7 +309,8 @@ ShockData shockDataFromTable(const GraphSampleTable& t, int firstRow, int lastRo
         if (!t.sample[static_cast<std::size_t>(r)])
             continue;
         const std::size_t k = static_cast<std::size_t>(r);
-        const LineFields f = lineFields(t.lines.view(r));
+        // The table's lines have their values after the comma at 23.
+        const LineFields f = lineFields(t.lines.view(r), 24);
         d.timeMs.push_back(base + t.timeMs[k]);
         d.x.push_back(t.x[k] / perG);
         d.y.push_back(t.y[k] / perG);

@@ -72,7 +72,8 @@ struct ShockReadResult {
 // "YYYY/MM/DD hh:mm:ss.mmm,x,y,z,temperature[,humidity]", is a sample: the
 // X, Y and Z counts are divided by the counts per G; a capture's seconds
 // counted past 59 ("10:15:125.005") and a four-digit fraction are read as the
-// graph window reads them. A line whose time ran backwards has the byte 0x81
+// graph window reads them; a capture's one-digit hour written with a blank
+// before it (" 9:15:05.000") is read too. A line whose time ran backwards has the byte 0x81
 // for the year's first digit; the year is then the previous sample's (or the
 // first line's "Start Year="/"Start Time=" year). All other lines are breaks.
 // Lines that hold no sample at all are still a recording (an empty data set).
@@ -98,7 +99,9 @@ std::optional<std::int64_t> parseShockTime(QByteArrayView text, std::int64_t day
 
 // The sampling interval in seconds when the sample times are regular (the
 // rule of regularSamplingInterval: every step > 0 and within max(1 ms, 1 %)
-// of the median step), else std::nullopt. PSD, SRS and ΔV need it.
+// of the median step), else std::nullopt. PSD, SRS and ΔV need it. Only the
+// times decide: a marker row between samples whose times stay regular breaks
+// the events there but leaves the data regular.
 std::optional<double> shockSamplingInterval(const ShockData& data);
 
 // ---------------------------------------------------------------------------

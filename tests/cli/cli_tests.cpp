@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -435,14 +436,14 @@ TEST(CliUsage, ProgramExitsWithTwoAndSaysWhyOrHelpsWithZero)
         EXPECT_TRUE(r.err.startsWith("zelt: ")) << shown(r);
         EXPECT_TRUE(r.out.isEmpty()) << shown(r);
     }
-    for (const char* command : {"ports", "info", "download", "capture", "set", "firmware", "monitor", "simulate"}) {
+    for (const char* command : {"ports", "info", "download", "capture", "set", "firmware", "monitor", "simulate", "analyze"}) {
         const ZeltRun r = zelt({QString::fromLatin1(command), "--help"});
         EXPECT_EQ(r.code, 0) << command << "\n" << shown(r);
         EXPECT_TRUE(r.out.contains("usage: z")) << command << "\n" << shown(r);
     }
     const ZeltRun help = zelt({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* command : {"ports", "info", "download", "capture", "set", "firmware", "monitor", "simulate"})
+    for (const char* command : {"ports", "info", "download", "capture", "set", "firmware", "monitor", "simulate", "analyze"})
         EXPECT_TRUE(help.out.contains(command)) << command;
 }
 
@@ -1186,6 +1187,262 @@ TEST(CliSimulate, StartsALoggerThatTheOtherCommandsReach)
     EXPECT_EQ(gone.code, 1) << shown(gone);
     EXPECT_TRUE(gone.err.contains("no logger found")) << shown(gone);
     qunsetenv("ZELT_PORT_DIR");
+}
+
+// ---- analyze ------------------------------------------------------------
+
+QString analysisFixture(const char* name)
+{
+    return QStringLiteral(ZELT_ANALYSIS_FIXTURE_DIR "/") + QLatin1String(name);
+}
+
+QJsonObject jsonOf(const ZeltRun& r)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << shown(r);
+    return doc.object();
+}
+
+TEST(CliAnalyze, BadOptionValuesAreUsageErrors)
+{
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"analyze"}, "the recording file is needed"},
+        {{"analyze", "a.csv", "b.csv"}, "one file only"},
+        {{"analyze", "a.csv", "--threshold", "0"}, "--threshold takes a number of G above 0, not \"0\""},
+        {{"analyze", "a.csv", "--threshold=-1"}, "not \"-1\""},
+        {{"analyze", "a.csv", "--threshold", "nan"}, "not \"nan\""},
+        {{"analyze", "a.csv", "--threshold"}, "--threshold needs a value"},
+        {{"analyze", "a.csv", "--holdoff", "-0.5"}, "--holdoff takes a number of seconds, 0 or more"},
+        {{"analyze", "a.csv", "--psd-segment", "255"}, "--psd-segment takes an even whole number"},
+        {{"analyze", "a.csv", "--psd-segment", "2"}, "not \"2\""},
+        {{"analyze", "a.csv", "--srs-q", "0.5"}, "--srs-q takes a number above 0.5"},
+        {{"analyze", "a.csv", "--srs-from", "0"}, "--srs-from takes a frequency in Hz above 0"},
+        {{"analyze", "a.csv", "--srs-from", "10", "--srs-to", "5"}, "--srs-to (5 Hz) lies below --srs-from (10 Hz)"},
+        {{"analyze", "a.csv", "--from", "yesterday"}, "--from takes a time"},
+        {{"analyze", "a.csv", "--to", "25:00:00"}, "--to takes a time"},
+        {{"analyze", "a.csv", "--bins", "9"}, "unknown option \"--bins\""},
+        {{"info", "--port", "COM9", "--threshold", "2"}, "unknown option \"--threshold\""},
+    };
+    for (const Case& c : cases) {
+        const cli::Parsed p = cli::parseArguments(c.args);
+        EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.says))) << c.args.join(' ').toStdString() << " -> "
+                                                                  << p.error.toStdString();
+    }
+    const cli::Parsed ok = cli::parseArguments({"analyze", "--json", "--threshold=1.5", "--holdoff", "0", "--from",
+                                                "2024/06/24 23:59:59", "--to=00:00:01.5", "--psd-segment", "256",
+                                                "--srs-q", "5", "--srs-from", "2", "--srs-to", "20", "x.csv"});
+    ASSERT_TRUE(ok.error.isEmpty()) << ok.error.toStdString();
+    const cli::Options& o = ok.options;
+    EXPECT_EQ(o.command, cli::Command::Analyze);
+    EXPECT_EQ(o.file, QStringLiteral("x.csv"));
+    EXPECT_TRUE(o.json);
+    EXPECT_EQ(o.threshold, 1.5);
+    EXPECT_EQ(o.holdOff, 0.0);
+    EXPECT_EQ(o.psdSegment, 256);
+    EXPECT_EQ(o.srsQ, 5.0);
+    EXPECT_EQ(o.srsFrom, 2.0);
+    EXPECT_EQ(o.srsTo, 20.0);
+    EXPECT_EQ(o.to, QStringLiteral("00:00:01.5"));
+    // No threshold given: none is made up.
+    EXPECT_FALSE(cli::parseArguments({"analyze", "x.csv"}).options.threshold);
+
+    // As a program: exit 2, the reason, no output.
+    const ZeltRun r = zelt({"analyze", analysisFixture("reference_recording.csv"), "--psd-segment", "7"});
+    EXPECT_EQ(r.code, 2) << shown(r);
+    EXPECT_TRUE(r.err.startsWith("zelt: --psd-segment")) << shown(r);
+    EXPECT_TRUE(r.out.isEmpty()) << shown(r);
+    const ZeltRun help = zelt({"analyze", "--help"});
+    EXPECT_EQ(help.code, 0) << shown(help);
+    for (const char* option : {"--from", "--to", "--threshold", "--holdoff", "--psd-segment", "--srs-q", "--srs-from",
+                               "--srs-to", "--json", "no default"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
+    EXPECT_TRUE(zelt({"--help"}).out.contains("analyze FILE.csv"));
+}
+
+// The whole JSON of the reference recording: its shape, and the numbers
+// the library test checks against numpy/scipy come out unchanged.
+TEST(CliAnalyze, JsonCarriesEveryMeasureInItsShape)
+{
+    QFile f(analysisFixture("reference_values.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject ref = QJsonDocument::fromJson(f.readAll()).object();
+    const ZeltRun r = zelt({"analyze", analysisFixture("reference_recording.csv"), "--json", "--threshold", "2",
+                            "--holdoff", "0.05", "--psd-segment", "256"});
+    ASSERT_EQ(r.code, 0) << shown(r);
+    EXPECT_TRUE(r.err.isEmpty()) << shown(r);
+    const QJsonObject j = jsonOf(r);
+    EXPECT_EQ(QStringList(j.keys()),
+              QStringList({"axes", "events", "from", "humidity", "intervalSeconds", "psd", "samples", "schema", "srs",
+                           "temperature", "to", "vectorPeak"}));
+    EXPECT_EQ(j["schema"].toInt(), 1);
+    EXPECT_EQ(j["samples"].toInt(), 1100);
+    EXPECT_EQ(j["intervalSeconds"].toDouble(), 0.005);
+    EXPECT_EQ(j["from"].toString(), QStringLiteral("2024/06/24 23:59:58.000"));
+    EXPECT_EQ(j["to"].toString(), QStringLiteral("2024/06/25 00:00:03.495"));
+    for (const char* axis : {"x", "y", "z"}) {
+        const QJsonObject a = j["axes"].toObject()[QLatin1String(axis)].toObject();
+        EXPECT_EQ(QStringList(a.keys()), QStringList({"crest", "max", "mean", "min", "peakToPeak", "rms", "std"}));
+        EXPECT_NEAR(a["std"].toDouble(), ref["axes"].toObject()[QLatin1String(axis)].toObject()["std"].toDouble(), 1e-12);
+    }
+    EXPECT_EQ(j["vectorPeak"].toObject()["time"], ref["vectorPeak"].toObject()["time"]);
+    EXPECT_TRUE(j["humidity"].isNull());
+    EXPECT_NEAR(j["temperature"].toObject()["max"].toDouble(), 21.3, 1e-12);
+
+    const QJsonArray events = j["events"].toArray();
+    const QJsonArray refEvents = ref["events"].toObject()["list"].toArray();
+    ASSERT_EQ(events.size(), refEvents.size());
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QJsonObject e = events[i].toObject();
+        const QJsonObject want = refEvents[i].toObject();
+        EXPECT_EQ(QStringList(e.keys()), QStringList({"deltaV", "durationSeconds", "end", "peak", "peakTime", "start"}));
+        EXPECT_EQ(e["start"], want["start"]);
+        EXPECT_EQ(e["end"], want["end"]);
+        EXPECT_EQ(e["peakTime"], want["peakTime"]);
+        EXPECT_NEAR(e["peak"].toObject()["vector"].toDouble(), want["vector"].toDouble(), 1e-12);
+        EXPECT_NEAR(e["deltaV"].toObject()["x"].toDouble(), want["deltaV"].toArray()[0].toDouble(), 1e-12);
+    }
+
+    const QJsonObject psd = j["psd"].toObject();
+    EXPECT_EQ(psd["segment"].toInt(), 256);
+    EXPECT_EQ(psd["binHz"].toDouble(), 200.0 / 256);
+    EXPECT_EQ(psd["frequencyHz"].toArray().size(), 129);
+    EXPECT_EQ(psd["z"].toArray().size(), 129);
+    EXPECT_NEAR(psd["grms"].toObject()["x"].toDouble(), ref["psd"].toObject()["grms"].toArray()[0].toDouble(), 1e-9);
+    const QJsonObject srs = j["srs"].toObject();
+    EXPECT_EQ(srs["q"].toDouble(), 10.0);
+    EXPECT_EQ(srs["frequencyHz"].toArray().size(), 56);
+    EXPECT_NEAR(srs["y"].toArray().last().toDouble(), ref["srs"].toObject()["y"].toArray().last().toDouble(), 1e-9);
+
+    // The default segment for 1100 samples is 1024; an interval by time.
+    const ZeltRun part = zelt({"analyze", analysisFixture("reference_recording.csv"), "--json", "--from",
+                               "23:59:59", "--to", "2024/06/25 00:00:00.995", "--srs-from", "5", "--srs-to", "10"});
+    ASSERT_EQ(part.code, 0) << shown(part);
+    const QJsonObject p = jsonOf(part);
+    EXPECT_EQ(p["samples"].toInt(), 400);
+    EXPECT_EQ(p["from"].toString(), QStringLiteral("2024/06/24 23:59:59.000"));
+    EXPECT_TRUE(p["events"].isNull());  // no threshold, no events
+    EXPECT_EQ(p["psd"].toObject()["segment"].toInt(), 256);
+    EXPECT_EQ(p["srs"].toObject()["frequencyHz"].toArray().size(), 13);
+    // A time alone is the first such time from the first sample on: past
+    // midnight here.
+    const ZeltRun night = zelt({"analyze", analysisFixture("reference_recording.csv"), "--json", "--from", "23:59:59",
+                                "--to", "00:00:01"});
+    ASSERT_EQ(night.code, 0) << shown(night);
+    EXPECT_EQ(jsonOf(night)["samples"].toInt(), 401);
+    EXPECT_EQ(jsonOf(night)["to"].toString(), QStringLiteral("2024/06/25 00:00:01.000"));
+}
+
+TEST(CliAnalyze, TextListsTheSummaryAndTheEventsOnlyWithAThreshold)
+{
+    const QString file = analysisFixture("reference_recording.csv");
+    const ZeltRun plain = zelt({"analyze", file});
+    ASSERT_EQ(plain.code, 0) << shown(plain);
+    for (const char* text : {"samples       1100", "2024/06/25 00:00:03.495", "0.005 s, regular", "crest",
+                             "vector peak", "temperature   min 21.0, max 21.3", "humidity      not recorded",
+                             "events: not listed; give --threshold G"})
+        EXPECT_TRUE(plain.out.contains(text)) << text << "\n" << shown(plain);
+    const ZeltRun listed = zelt({"analyze", file, "--threshold", "2", "--holdoff", "0.05"});
+    ASSERT_EQ(listed.code, 0) << shown(listed);
+    EXPECT_TRUE(listed.out.contains("events: 16 (vector magnitude >= 2 G, hold-off 0.05 s)")) << shown(listed);
+    EXPECT_TRUE(listed.out.contains("  16 2024/06/25 00:00:02.575")) << shown(listed);
+    // The hold-off joins: one long event where 1 s spans the gaps.
+    const ZeltRun joined = zelt({"analyze", file, "--threshold", "2"});
+    EXPECT_TRUE(joined.out.contains("events: 1 (")) << shown(joined);
+}
+
+TEST(CliAnalyze, WhatIsNoRecordingExitsOneWithOneLine)
+{
+    PlainTempDir dir;
+    ASSERT_TRUE(dir.usable());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.path(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    struct Case {
+        QString file;
+        QStringList extra;
+        const char* says;
+    };
+    const Case cases[] = {
+        {write("notes.csv", "date,x,y,z\r\n2024/06/24 09:00:00.000,1,2,3,20.0\r\n"), {}, "does not begin with \"Start\""},
+        {write("empty.csv", ""), {}, "empty"},
+        {write("header.csv", "Start Year=2024 @1G=10\r\ndate time,x(G),y(G),z(G),temperature(C)\r\n"), {}, "no samples"},
+        {dir.path(QStringLiteral("missing.csv")), {}, "no such file"},
+        {dir.dir.path(), {}, "it is a folder"},
+        {analysisFixture("reference_recording.csv"), {"--from", "2030/01/01 00:00:00"}, "no samples from 2030/01/01"},
+    };
+    for (const Case& c : cases) {
+        const ZeltRun r = zelt(QStringList{"analyze", c.file, "--json"} + c.extra);
+        EXPECT_EQ(r.code, 1) << shown(r);
+        EXPECT_TRUE(r.err.startsWith("zelt: ") && r.err.count('\n') == 1 && r.err.contains(c.says)) << c.says << "\n" << shown(r);
+        EXPECT_TRUE(r.out.isEmpty()) << shown(r);
+    }
+}
+
+// A download and a capture of the simulated logger, as zelt writes them.
+TEST(CliAnalyze, DownloadsAndCapturesOfTheSimulatedLogger)
+{
+    PlainTempDir dir;
+    ASSERT_TRUE(dir.usable());
+    {
+        Logger logger(81);  // one sample a second, a shock in the middle
+        const QString file = dir.path(QStringLiteral("download.csv"));
+        ASSERT_EQ(zelt({"download", "--port", com(81), "-o", file, "--quiet"}).code, 0);
+        const ZeltRun r = zelt({"analyze", file, "--json", "--threshold", "1.5"});
+        ASSERT_EQ(r.code, 0) << shown(r);
+        const QJsonObject j = jsonOf(r);
+        EXPECT_EQ(j["samples"].toInt(), 3600);
+        EXPECT_EQ(j["intervalSeconds"].toDouble(), 1.0);
+        const QJsonArray events = j["events"].toArray();
+        ASSERT_EQ(events.size(), 1) << shown(r);
+        EXPECT_GE(events[0].toObject()["peak"].toObject()["vector"].toDouble(), 1.5);
+        EXPECT_TRUE(events[0].toObject()["deltaV"].isObject());
+        EXPECT_EQ(j["psd"].toObject()["segment"].toInt(), 2048);
+        EXPECT_TRUE(j["srs"].isNull());  // fs/8 = 0.125 Hz lies below 1 Hz
+        EXPECT_TRUE(r.err.contains("no SRS: no natural frequency from 1 Hz to 0.125 Hz (fs/8)")) << shown(r);
+        EXPECT_TRUE(j["temperature"].toObject()["min"].toDouble() < 0) << shown(r);
+    }
+    {
+        sim::Options options;
+        options.recording = sim::RecordingKind::Irregular;
+        Logger logger(82, options);
+        const QString file = dir.path(QStringLiteral("irregular.csv"));
+        zelt({"download", "--port", com(82), "-o", file, "--quiet"});
+        const ZeltRun r = zelt({"analyze", file, "--json", "--threshold", "0.01"});
+        ASSERT_EQ(r.code, 0) << shown(r);
+        const QJsonObject j = jsonOf(r);
+        EXPECT_TRUE(j["intervalSeconds"].isNull()) << shown(r);
+        EXPECT_TRUE(j["psd"].isNull());
+        EXPECT_TRUE(j["srs"].isNull());
+        ASSERT_FALSE(j["events"].toArray().isEmpty());
+        EXPECT_TRUE(j["events"].toArray()[0].toObject()["deltaV"].isNull());
+    }
+    {
+        Logger logger(83);
+        const QString file = dir.path(QStringLiteral("capture.csv"));
+        ASSERT_EQ(zelt({"capture", "--port", com(83), "--seconds", "5", "-o", file, "--quiet"}, 30000).code, 0);
+        const ZeltRun r = zelt({"analyze", file, "--json"});
+        ASSERT_EQ(r.code, 0) << shown(r);
+        const QJsonObject j = jsonOf(r);
+        EXPECT_TRUE(r.err.isEmpty()) << shown(r);
+        EXPECT_EQ(j["samples"].toInt(), 999);
+        EXPECT_EQ(j["intervalSeconds"].toDouble(), 0.005);
+        EXPECT_TRUE(j["to"].toString().endsWith(":04.995")) << shown(r);
+        EXPECT_EQ(j["psd"].toObject()["segment"].toInt(), 512);
+        EXPECT_EQ(j["srs"].toObject()["frequencyHz"].toArray().size(), 56);
+        // The values are in G: the capture's header says 50 counts per G.
+        const QJsonObject z = j["axes"].toObject()["z"].toObject();
+        EXPECT_LT(std::fabs(z["max"].toDouble()), 2.6) << shown(r);
+        const ZeltRun text = zelt({"analyze", file});
+        EXPECT_TRUE(text.out.contains("0.005 s, regular")) << shown(text);
+    }
 }
 
 }  // namespace

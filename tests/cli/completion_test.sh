@@ -30,7 +30,7 @@ expect()
 }
 
 expect "info" "$zelt" in
-expect "ports info download capture set firmware monitor simulate --help" "$zelt" ""
+expect "ports info download capture set firmware monitor simulate analyze --help" "$zelt" ""
 expect "capture" "$zelt" ca
 expect "--variant" "$zelt" download --v
 expect "--output" "$zelt" download --port COM9 --o
@@ -45,6 +45,16 @@ expect "start=sleep start=start" "$zelt" set --port COM9 start=s
 expect "now" "$zelt" set --port COM9 clock = n
 expect "" "$zelt" simulate --c
 expect "" "$zelt" capture --port COM9 --seconds ""
+expect "analyze" "$zelt" an
+expect "--srs-q --srs-from --srs-to" "$zelt" analyze x.csv --srs
+expect "--threshold" "$zelt" analyze x.csv --th
+expect "" "$zelt" analyze x.csv --threshold ""
+# The file: a recording in a folder of its own.
+files=$(mktemp -d)
+touch "$files/ride.csv"
+expect "$files/ride.csv" "$zelt" analyze "$files/ri"
+expect "$files/ride.csv" "$zelt" analyze --json "$files/r"
+rm -rf "$files"
 
 # The ports zelt lists: a simulated logger registered as COM57.
 ZELT_PORT_DIR=$(mktemp -d)
