@@ -52,6 +52,7 @@ const char* const kDeltaV = "ΔV m/s (X, Y, Z)";
 const char* const kSpectra = "スペクトル";
 const char* const kNoSpectra = "サンプリング間隔が一定ではないため、PSD と SRS はありません";
 const char* const kPage = "%1 / %2 ページ";
+const char* const kNoSrs = "SRS なし: %1 〜 %2 Hz にナイキスト周波数未満の固有振動数がありません";
 
 QString tr(const ReportOptions& o, const char* japanese)
 {
@@ -328,8 +329,9 @@ ReportResult writeReport(const ByteLines& lines, const ReportOptions& o)
     const QString na = tr(o, kNotApplicable);
     sheet.text(tr(o, kParameterText)
                    .arg(o.thresholdG ? num(*o.thresholdG, 3) + QStringLiteral(" G") : na, num(o.holdOffSeconds, 3),
-                        a.psd ? QString::number(a.psd->segment) : na, num(o.srs.q, 1), num(o.srs.fromHz, 2),
-                        regular ? num(o.srs.toHz > 0 ? o.srs.toHz : fs / 8, 2) : na),
+                        a.psd ? QString::number(a.psd->segment) : na, num(o.srs.q, 1),
+                        QString::number(o.srs.fromHz, 'g', 4),
+                        regular ? QString::number(o.srs.toHz > 0 ? o.srs.toHz : fs / 8, 'g', 4) : na),
                base);
     footer(1);
 
@@ -396,6 +398,13 @@ ReportResult writeReport(const ByteLines& lines, const ReportOptions& o)
         if (a.srs) {
             paintLogPlot(p, srsArea, srsPlot(*a.srs, o.translate), Qt::white, Qt::black);
             sheet.mark(srsArea);
+        } else {
+            // Say why the half page is empty.
+            sheet.skip(h + 12);
+            sheet.text(tr(o, kNoSrs)
+                           .arg(QString::number(o.srs.fromHz, 'g', 4),
+                                QString::number(o.srs.toHz > 0 ? o.srs.toHz : fs / 8, 'g', 4)),
+                       base);
         }
         if (!a.psd && !a.srs)
             sheet.text(tr(o, kNoSpectra), base);

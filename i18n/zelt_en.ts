@@ -739,5 +739,9 @@
         <source>%1 / %2 ページ</source>
         <translation>Page %1 of %2</translation>
     </message>
+    <message>
+        <source>SRS なし: %1 〜 %2 Hz にナイキスト周波数未満の固有振動数がありません</source>
+        <translation>No SRS: no natural frequency from %1 to %2 Hz lies below the Nyquist frequency</translation>
+    </message>
 </context>
 </TS>

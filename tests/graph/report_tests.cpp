@@ -205,3 +205,37 @@ TEST(Report, LinesThatAreNoRecordingGiveTheReason)
     EXPECT_TRUE(r.pdf.isEmpty());
     EXPECT_EQ(r.pages, 0);
 }
+
+// A record a minute: the SRS's default range (1 Hz to an eighth of the
+// sampling rate) holds no frequency, and the report says so where its plot
+// would stand, with the range as numbers that read (not "0.00 Hz").
+TEST(Report, SlowRecordingSaysWhyThereIsNoSrs)
+{
+    std::vector<QByteArray> lines{"Start Year=2024 @1G=10", "date time,x(G),y(G),z(G),temperature(C)"};
+    for (int i = 0; i < 600; ++i)
+        lines.push_back(QStringLiteral("2024/05/01 %1:%2:00.000,%3,  0, 10, 20.0")
+                            .arg(i / 60, 2, 10, QLatin1Char('0'))
+                            .arg(i % 60, 2, 10, QLatin1Char('0'))
+                            .arg(i % 7 - 3, 3)
+                            .toLatin1());
+    ByteLines byteLines;
+    for (const QByteArray& l : lines)
+        byteLines.append(l);
+    const ReportResult r = writeReport(byteLines, ReportOptions{});
+    ASSERT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.pages, 3);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("slow.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(r.pdf);
+    file.close();
+    const auto facts = readPdf(path, r.pdf);
+    if (!facts.readByPoppler)
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    const QString text = squeezed(facts.text);
+    EXPECT_TRUE(text.contains(squeezed(QString::fromUtf8("SRS なし: 1 〜 0.002083 Hz")))) << facts.text.toStdString();
+    EXPECT_TRUE(text.contains(squeezed(QString::fromUtf8("SRS Q=10.0, 1 〜 0.002083 Hz"))));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("パワースペクトル密度")));
+}
