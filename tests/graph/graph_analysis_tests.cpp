@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -309,4 +310,27 @@ TEST(GraphAnalysis, ReportFromTheWindowIsThePdfOfTheRecording)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.events))) << facts.text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("StartYear=2024@1G=100")));
     }
+}
+
+// The measures are computed beside the window: right after Return the window
+// is free again with the computation under way, and a threshold typed while
+// one is under way supersedes it (its result is never shown).
+TEST(GraphAnalysis, MeasuresAreComputedBesideTheWindowAndTheLatestRequestWins)
+{
+    GraphTool t;
+    t.open(shockRecording());
+    t.analyze();
+    t.showTab(t.panel->EventsPage);
+    QLineEdit* edit = t.panel->ThresholdEdit;
+    for (const char* typed : {"5", "3"}) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromLatin1(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(t.feature->shockAnalysisRunning()) << typed;
+    }
+    ASSERT_TRUE(waitFor([&] { return !t.feature->shockAnalysisRunning(); }));
+    EXPECT_EQ(t.panel->EventTable->rowCount(), 2);
+    EXPECT_EQ(t.panel->EventCount->text(), QString::fromUtf8("イベント: 2 件"));
+    EXPECT_FALSE(t.panel->Progress->isVisible());
 }
