@@ -1,9 +1,11 @@
 // zelt: the logger from the command line (see cli/Commands.h).
 #include "cli/Commands.h"
+#include "cli/Report.h"
 #include "cli/Session.h"
 #include "ZeltVersion.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
 
@@ -18,6 +20,14 @@ void onInterrupt(int)
 
 int main(int argc, char** argv)
 {
+    // The report paints, so it alone needs Qt Gui and a platform to paint on.
+    if (argc > 1 && QByteArray(argv[1]) == "report") {
+        zelt::cli::chooseReportPlatform();
+        QGuiApplication app(argc, argv);
+        QStringList args = QCoreApplication::arguments();
+        args.removeFirst();
+        return zelt::cli::report(args, stdout, stderr);
+    }
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

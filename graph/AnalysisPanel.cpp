@@ -3,7 +3,14 @@
 #include "graph/PlotMath.h"
 #include "platform/Readable.h"
 
+#include "platform/Language.h"
+
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QLine>
@@ -51,8 +58,8 @@ QString number(double v, int decimals = 3) { return QString::number(v, 'f', deci
 SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Spectrum"));
-    // Narrow enough for the panel to stand beside the graph window on a
-    // screen of 1280 pixels.
+    // Small enough for the panel to stand beside the graph window, clear of
+    // its controls, on the smallest screen the tool supports.
     setMinimumSize(260, 160);
     setAutoFillBackground(true);
 }
@@ -120,37 +127,278 @@ void SpectrumView::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+// The panel's texts, in Japanese; the tabs' titles, the tables' headings and
+// the notes go through the translation here, the captions of its buttons and
+// labels through the windows' caption watch.
+const char* const kPanelTitle = "区間解析";
+const char* const kStatsTab = "統計";
+const char* const kEventsTab = "イベント";
+const char* const kSpectrumTab = "振幅スペクトル";
+const char* const kThresholdCaption = "しきい値 (G):";
+const char* const kHoldOffCaption = "ホールドオフ (s):";
+const char* const kThresholdTip = "合成加速度 sqrt(x²+y²+z²) がこの値以上のサンプルの連続をイベントとします";
+const char* const kNoThreshold = "しきい値を入力してください";
+const char* const kBadThreshold = "しきい値は 0 より大きい数値で入力してください";
+const char* const kEventCount = "イベント: %1 件";
+const char* const kEventStart = "開始";
+const char* const kEventDuration = "継続 (s)";
+const char* const kEventVector = "合成";
+const char* const kIrregular = "サンプリング間隔が一定ではありません";
+const char* const kComputing = "計算中...";
+const char* const kSaveCsv = "区間をCSV保存...";
+
+QString text(const char* japanese) { return translated(QString::fromUtf8(japanese)); }
+
+}  // namespace
+
+LogPlotView::LogPlotView(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(260, 180);
+    setAutoFillBackground(true);
+}
+
+void LogPlotView::setPlot(const std::optional<LogPlot>& plot, const QString& note)
+{
+    plot_ = plot;
+    note_ = plot ? QString() : note;
+    update();
+}
+
+void LogPlotView::paintOn(QPainter& p, const QRect& area)
+{
+    const QColor paper = palette().color(backgroundRole());
+    const QColor ink = palette().color(foregroundRole());
+    if (!plot_) {
+        p.setPen(readableOn(ink, paper, kTextContrast));
+        p.drawRect(area.adjusted(8, 8, -9, -9));
+        p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, note_);
+        frame_ = LogPlotFrame{};
+        return;
+    }
+    frame_ = paintLogPlot(p, area.adjusted(4, 4, -4, -4), *plot_, paper, ink);
+}
+
+void LogPlotView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintOn(p, rect());
+}
+
 AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("AnalysisPanel"));
-    setWindowTitle(QString::fromUtf8("区間解析"));
+    setWindowTitle(QString::fromUtf8(kPanelTitle));
     auto* layout = new QVBoxLayout(this);
-    Summary = new QLabel(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+    layout->addWidget(Tabs, 1);
+
+    // Statistics.
+    StatsPage = new QWidget;
+    StatsPage->setObjectName(QStringLiteral("StatsPage"));
+    auto* stats = new QVBoxLayout(StatsPage);
+    stats->setContentsMargins(4, 4, 4, 4);
+    Summary = new QLabel(StatsPage);
     Summary->setObjectName(QStringLiteral("Summary"));
     Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Summary->setWordWrap(true);
-    layout->addWidget(Summary);
-    Table = new QTableWidget(8, 3, this);
+    stats->addWidget(Summary);
+    Table = new QTableWidget(8, 3, StatsPage);
     Table->setObjectName(QStringLiteral("Table"));
     Table->setHorizontalHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
-    Table->setVerticalHeaderLabels({QString::fromUtf8("最大"), QString::fromUtf8("最小"), QString::fromUtf8("平均"),
-                                    QStringLiteral("RMS"), QString::fromUtf8("標準偏差"),
-                                    QString::fromUtf8("ピーク間"), QString::fromUtf8("クレストファクタ"),
-                                    QString::fromUtf8("卓越周波数")});
+    Table->setVerticalHeaderLabels({text("最大"), text("最小"), text("平均"), QStringLiteral("RMS"), text("標準偏差"),
+                                    text("ピーク間"), text("クレストファクタ"), text("卓越周波数")});
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    Table->setMinimumHeight(Table->verticalHeader()->length() + Table->horizontalHeader()->height() + 4);
-    layout->addWidget(Table);
-    Spectrum = new SpectrumView(this);
-    layout->addWidget(Spectrum, 1);
-    SaveCsvButton = new QPushButton(QString::fromUtf8("区間をCSV保存..."), this);
+    // Rows as tall as the text needs: the whole table shows without scrolling.
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
+    Table->setMinimumHeight(Table->verticalHeader()->length() + Table->horizontalHeader()->sizeHint().height() +
+                            2 * Table->frameWidth());
+    Table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stats->addWidget(Table);
+    stats->addStretch(1);
+    Tabs->addTab(StatsPage, text(kStatsTab));
+
+    // Events.
+    EventsPage = new QWidget;
+    EventsPage->setObjectName(QStringLiteral("EventsPage"));
+    auto* events = new QVBoxLayout(EventsPage);
+    events->setContentsMargins(4, 4, 4, 4);
+    auto* fields = new QHBoxLayout;
+    auto* thresholdLabel = new QLabel(QString::fromUtf8(kThresholdCaption), EventsPage);
+    ThresholdEdit = new QLineEdit(EventsPage);
+    ThresholdEdit->setObjectName(QStringLiteral("ThresholdEdit"));
+    ThresholdEdit->setToolTip(text(kThresholdTip));
+    ThresholdEdit->setMaximumWidth(70);
+    thresholdLabel->setBuddy(ThresholdEdit);
+    auto* holdOffLabel = new QLabel(QString::fromUtf8(kHoldOffCaption), EventsPage);
+    HoldOffEdit = new QLineEdit(QStringLiteral("1"), EventsPage);
+    HoldOffEdit->setObjectName(QStringLiteral("HoldOffEdit"));
+    HoldOffEdit->setMaximumWidth(50);
+    fields->addWidget(thresholdLabel);
+    fields->addWidget(ThresholdEdit);
+    fields->addWidget(holdOffLabel);
+    fields->addWidget(HoldOffEdit);
+    fields->addStretch(1);
+    events->addLayout(fields);
+    EventCount = new QLabel(EventsPage);
+    EventCount->setObjectName(QStringLiteral("EventCount"));
+    events->addWidget(EventCount);
+    // The events in time order, numbered in the row titles.
+    EventTable = new QTableWidget(0, 6, EventsPage);
+    EventTable->setObjectName(QStringLiteral("EventTable"));
+    EventTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    EventTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    EventTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    EventTable->verticalHeader()->setDefaultSectionSize(EventTable->fontMetrics().height() + 6);
+    EventTable->setMinimumHeight(120);
+    events->addWidget(EventTable, 1);
+    Tabs->addTab(EventsPage, text(kEventsTab));
+    const auto thresholdDone = [this] {
+        if (onThreshold)
+            onThreshold();
+    };
+    connect(ThresholdEdit, &QLineEdit::editingFinished, this, thresholdDone);
+    connect(HoldOffEdit, &QLineEdit::editingFinished, this, thresholdDone);
+    connect(EventTable, &QTableWidget::cellClicked, this, [this](int row, int) {
+        const QTableWidgetItem* item = EventTable->item(row, 0);
+        if (item && onEventClicked)
+            onEventClicked(item->data(Qt::UserRole).toInt());
+    });
+
+    // PSD and SRS, each with its exports.
+    const char* const formats[4] = {"PNG", "SVG", "PDF", "CSV"};
+    for (int k = 0; k < 2; ++k) {
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(k == 0 ? "PsdPage" : "SrsPage"));
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(4, 4, 4, 4);
+        auto* view = new LogPlotView(page);
+        view->setObjectName(QLatin1String(k == 0 ? "PsdView" : "SrsView"));
+        column->addWidget(view, 1);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        QPushButton** buttons = k == 0 ? PsdExport : SrsExport;
+        for (int f = 0; f < 4; ++f) {
+            buttons[f] = new QPushButton(QLatin1String(formats[f]), page);
+            buttons[f]->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(k == 0 ? "Psd" : "Srs"),
+                                                                 QLatin1String(formats[f])));
+            const QString format = QString::fromLatin1(formats[f]).toLower();
+            connect(buttons[f], &QPushButton::clicked, this, [this, k, format] {
+                if (onExportPlot)
+                    onExportPlot(k == 1, format);
+            });
+            row->addWidget(buttons[f]);
+        }
+        column->addLayout(row);
+        (k == 0 ? PsdPage : SrsPage) = page;
+        (k == 0 ? PsdView : SrsView) = view;
+        Tabs->addTab(page, QLatin1String(k == 0 ? "PSD" : "SRS"));
+    }
+
+    // The amplitude spectrum.
+    SpectrumPage = new QWidget;
+    SpectrumPage->setObjectName(QStringLiteral("SpectrumPage"));
+    auto* spectrum = new QVBoxLayout(SpectrumPage);
+    spectrum->setContentsMargins(4, 4, 4, 4);
+    Spectrum = new SpectrumView(SpectrumPage);
+    spectrum->addWidget(Spectrum, 1);
+    Tabs->addTab(SpectrumPage, text(kSpectrumTab));
+
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setRange(0, 1000);
+    Progress->setFormat(text(kComputing));
+    // The bar has its room even while no computation runs (a blank page in
+    // its place): the panel, placed clear of the graph's controls at its
+    // size, does not grow when one starts.
+    progressSlot_ = new QStackedWidget(this);
+    progressSlot_->addWidget(new QWidget(progressSlot_));
+    progressSlot_->addWidget(Progress);
+    auto* bottom = new QHBoxLayout;
+    SaveCsvButton = new QPushButton(QString::fromUtf8(kSaveCsv), this);
     SaveCsvButton->setObjectName(QStringLiteral("SaveCsvButton"));
-    layout->addWidget(SaveCsvButton);
+    bottom->addWidget(SaveCsvButton);
+    bottom->addWidget(progressSlot_, 1);
+    layout->addLayout(bottom);
     connect(SaveCsvButton, &QPushButton::clicked, this, [this] {
         if (onSaveCsv)
             onSaveCsv();
     });
-    resize(520, 600);
+    resize(480, 440);
+}
+
+void AnalysisPanel::showProgress(double done)
+{
+    if (done < 0) {
+        progressSlot_->setCurrentIndex(0);
+        return;
+    }
+    Progress->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+    progressSlot_->setCurrentWidget(Progress);
+}
+
+void AnalysisPanel::showShock(const ShockSummary& summary, const std::optional<std::vector<ShockEvent>>& events,
+                              const std::optional<ShockPsd>& psd, const std::optional<ShockSrs>& srs)
+{
+    events_ = events ? *events : std::vector<ShockEvent>{};
+    EventTable->clearContents();
+    EventTable->setRowCount(static_cast<int>(events_.size()));
+    EventTable->setHorizontalHeaderLabels({text(kEventStart), text(kEventDuration),
+                                           text(kEventVector) + QStringLiteral(" (G)"), QStringLiteral("X (G)"),
+                                           QStringLiteral("Y (G)"), QStringLiteral("Z (G)")});
+    if (!events) {
+        bool ok = false;
+        const QString typed = ThresholdEdit->text().trimmed();
+        const double g = typed.toDouble(&ok);
+        EventCount->setText(text(typed.isEmpty() ? kNoThreshold : ok && std::isfinite(g) && g > 0 ? kNoThreshold : kBadThreshold));
+    } else {
+        EventCount->setText(text(kEventCount).arg(events_.size()));
+    }
+    for (size_t i = 0; i < events_.size(); ++i) {
+        const ShockEvent& e = events_[i];
+        // Month, day and time: the year is the recording's.
+        const QString start = QString::fromLatin1(formatShockTime(e.startMs).mid(5));
+        const QString cells[6] = {start, number(e.durationSeconds, 3), number(e.vectorPeak),
+                                  number(e.peak[0]), number(e.peak[1]), number(e.peak[2])};
+        EventTable->setVerticalHeaderItem(static_cast<int>(i), new QTableWidgetItem(QString::number(i + 1)));
+        for (int c = 0; c < 6; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            item->setData(Qt::UserRole, static_cast<int>(i));
+            EventTable->setItem(static_cast<int>(i), c, item);
+        }
+    }
+    EventTable->resizeColumnsToContents();
+    const QString irregular = text(kIrregular);
+    PsdView->setPlot(psd ? std::optional<LogPlot>(psdPlot(*psd, translated)) : std::nullopt, irregular);
+    SrsView->setPlot(srs ? std::optional<LogPlot>(srsPlot(*srs, translated)) : std::nullopt, irregular);
+    const bool regular = summary.intervalSeconds.has_value();
+    Tabs->setTabEnabled(Tabs->indexOf(PsdPage), regular && psd);
+    Tabs->setTabEnabled(Tabs->indexOf(SrsPage), regular && srs);
+    for (int f = 0; f < 4; ++f) {
+        PsdExport[f]->setEnabled(psd.has_value());
+        SrsExport[f]->setEnabled(srs.has_value());
+    }
+}
+
+void AnalysisPanel::markEvent(int index)
+{
+    for (int row = 0; row < EventTable->rowCount(); ++row) {
+        const QTableWidgetItem* item = EventTable->item(row, 0);
+        if (item && item->data(Qt::UserRole).toInt() == index) {
+            EventTable->selectRow(row);
+            EventTable->scrollToItem(item);
+            return;
+        }
+    }
+    EventTable->clearSelection();
 }
 
 void AnalysisPanel::showAnalysis(const IntervalAnalysis& r, const GraphSampleTable& table, ValueUnit unit)

@@ -3,7 +3,10 @@
 #include "data/TForm4.h"
 #include "graph/AnalysisPanel.h"
 #include "graph/PlotMath.h"
+#include "graph/Report.h"
+#include "graph/SpectrumPlot.h"
 #include "graph/TForm2.h"
+#include "platform/Language.h"
 #include "platform/LineFiles.h"
 #include "platform/LogMemo.h"
 #include "shell/TForm1.h"
@@ -22,6 +25,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -29,7 +33,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QApplication>
+#include <QLocale>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -38,6 +50,11 @@ namespace zelt {
 namespace {
 
 constexpr int kGapMs = 1800001;  // a longer step between samples breaks the traces
+
+// The keys under which the window remembers the event threshold (G) and the
+// hold-off (s) the user typed.
+const QString kThresholdPreference = QStringLiteral("graph/eventThreshold");
+const QString kHoldOffPreference = QStringLiteral("graph/eventHoldOff");
 
 // The grid's labels and lines in the desktop's "grey text" colour: a mid
 // grey that reads well on the window's light background.
@@ -71,6 +88,22 @@ private:
 }  // namespace
 
 std::unique_ptr<GraphPrinter> makeSystemPrinter() { return std::make_unique<SystemPrinter>(); }
+
+// What the worker and the window share: the worker writes the progress
+// (per mille) and reads whether to stop.
+struct GraphFeature::ShockJob {
+    std::atomic<int> progress{0};
+    std::atomic<bool> cancel{false};
+};
+
+struct GraphFeature::ShockResult {
+    ShockSummary summary;
+    std::optional<std::vector<ShockEvent>> events;
+    std::vector<EventRows> rows;
+    std::optional<ShockPsd> psd;
+    std::optional<ShockSrs> srs;
+    QString error;
+};
 
 QRect panelPlace(QSize preferred, QSize minimum, const QRect& graphFrame, const std::vector<QRect>& controls,
                  const QRect& area, const QMargins& frame)
@@ -173,6 +206,25 @@ GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
 
     panel_ = new AnalysisPanel(&f_);
     panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
+    panel_->onThreshold = [this] { f1_.guard([this] { thresholdChanged(); }); };
+    panel_->onEventClicked = [this](int index) { f1_.guard([this, index] { showEvent(index); }); };
+    panel_->onExportPlot = [this](bool srs, const QString& format) {
+        f1_.guard([this, srs, format] { exportPlot(srs, format); });
+    };
+    if (f1_.platform.preferences) {
+        panel_->ThresholdEdit->setText(f1_.platform.preferences->value(kThresholdPreference));
+        const QString holdOff = f1_.platform.preferences->value(kHoldOffPreference);
+        if (!holdOff.isEmpty())
+            panel_->HoldOffEdit->setText(holdOff);
+    }
+    connect(f_.AnalyzeButton, &QPushButton::clicked, this, [this] { f1_.guard([this] { analyzeClick(); }); });
+    connect(f_.ReportButton, &QPushButton::clicked, this, [this] { f1_.guard([this] { writeReport(); }); });
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        if (job_)
+            panel_->showProgress(job_->progress.load() / 1000.0);
+    });
     if (f1_.platform.preferences &&
         f1_.platform.preferences->value(QStringLiteral("graph/unit")) == QStringLiteral("m/s2"))
         unit_ = ValueUnit::MetresPerSecond2;
@@ -192,6 +244,7 @@ GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
 
 GraphFeature::~GraphFeature()
 {
+    cancelShockAnalysis();
     f_.onShow = nullptr;
     f_.onClose = nullptr;
     f_.onPaint = nullptr;
@@ -376,6 +429,10 @@ void GraphFeature::Button4Click()
     selectionFirst_ = selectionLast_ = -1;
     pinnedRow_ = readoutRow_ = -1;
     f_.Readout->hide();
+    cancelShockAnalysis();
+    analysedFirst_ = analysedLast_ = -1;
+    eventRows_.clear();
+    markedEvent_ = -1;
     panel_->hide();
     if (table.hasRows()) {
         f_.Label2->setText(table.firstText);
@@ -525,6 +582,9 @@ GraphView GraphFeature::view() const
     v.selectionFirst = selectionFirst_;
     v.selectionLast = selectionLast_;
     v.pinnedRow = pinnedRow_;
+    for (const EventRows& e : eventRows_)
+        v.events.emplace_back(e.first, e.last);
+    v.markedEvent = markedEvent_;
     return v;
 }
 
@@ -769,13 +829,190 @@ void GraphFeature::updateAnalysis()
         panel_->hide();
         return;
     }
-    const IntervalAnalysis analysis = analyseInterval(table, selectionFirst_, selectionLast_, f1_.countsPerG);
+    showAnalysisOf(selectionFirst_, selectionLast_);
+}
+
+void GraphFeature::analyzeClick()
+{
+    if (selectionFirst_ >= 0)
+        showAnalysisOf(selectionFirst_, selectionLast_);
+    else if (table.hasRows())
+        showAnalysisOf(table.firstRow, table.lastRow);
+}
+
+void GraphFeature::showAnalysisOf(int first, int last)
+{
+    const IntervalAnalysis analysis = analyseInterval(table, first, last, f1_.countsPerG);
     panel_->showAnalysis(analysis, table, unit_);
+    startShockAnalysis(first, last);
     // Placed as it opens; once open it stays where the user has put it.
     if (!panel_->isVisible())
         placePanel();
     panel_->show();
     panel_->raise();
+}
+
+std::optional<double> GraphFeature::eventThreshold() const
+{
+    bool ok = false;
+    const double g = panel_->ThresholdEdit->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(g) || g <= 0)
+        return std::nullopt;
+    return g;
+}
+
+void GraphFeature::thresholdChanged()
+{
+    if (f1_.platform.preferences) {
+        f1_.platform.preferences->setValue(kThresholdPreference, panel_->ThresholdEdit->text().trimmed());
+        f1_.platform.preferences->setValue(kHoldOffPreference, panel_->HoldOffEdit->text().trimmed());
+    }
+    if (analysedFirst_ >= 0)
+        startShockAnalysis(analysedFirst_, analysedLast_);
+}
+
+bool GraphFeature::shockAnalysisRunning() const { return job_ != nullptr; }
+
+void GraphFeature::cancelShockAnalysis()
+{
+    ++jobGeneration_;
+    if (job_)
+        job_->cancel = true;
+    job_.reset();
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    if (progressTimer_)
+        progressTimer_->stop();
+    if (panel_)
+        panel_->showProgress(-1);
+}
+
+void GraphFeature::startShockAnalysis(int first, int last)
+{
+    cancelShockAnalysis();
+    analysedFirst_ = first;
+    analysedLast_ = last;
+    markedEvent_ = -1;
+    eventRows_.clear();
+    // The samples are copied here, so that the worker reads nothing the
+    // window may change; the threshold is the one typed, never a default.
+    ShockData data = shockDataFromTable(table, first, last, f1_.countsPerG);
+    const std::optional<double> threshold = eventThreshold();
+    bool holdOffOk = false;
+    double holdOff = panel_->HoldOffEdit->text().trimmed().toDouble(&holdOffOk);
+    if (!holdOffOk || !std::isfinite(holdOff) || holdOff < 0)
+        holdOff = 1.0;
+    // Until the measures are in, the panel shows none (not those of the
+    // interval before), laid out as it will be with them.
+    panel_->showShock(ShockSummary{}, threshold ? std::optional<std::vector<ShockEvent>>(std::vector<ShockEvent>{})
+                                                : std::nullopt,
+                      std::nullopt, std::nullopt);
+    auto job = std::make_shared<ShockJob>();
+    job_ = job;
+    const int generation = jobGeneration_;
+    worker_ = QThread::create([this, job, data = std::move(data), threshold, holdOff, generation] {
+        auto result = std::make_shared<ShockResult>();
+        try {
+            result->summary = shockSummary(data);
+            if (threshold) {
+                result->events = shockEvents(data, EventOptions{*threshold, holdOff});
+                for (const ShockEvent& e : *result->events)
+                    result->rows.push_back({data.row[e.first], data.row[e.last], data.row[e.vectorPeakIndex]});
+            }
+            job->progress = 50;
+            result->psd = shockPsd(data);
+            job->progress = 150;
+            result->srs = shockSrs(data, SrsOptions{}, [&job](std::size_t done, std::size_t total) {
+                job->progress = 150 + static_cast<int>(850 * done / std::max<std::size_t>(total, 1));
+                return !job->cancel.load();
+            });
+        } catch (const std::exception& e) {
+            result->error = QString::fromUtf8(e.what());
+        }
+        if (job->cancel)
+            return;
+        // Back on the window's thread; dropped if the window is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, result, generation] { f1_.guard([&] { shockDone(generation, *result); }); },
+            Qt::QueuedConnection);
+    });
+    worker_->start();
+    progressTimer_->start();
+}
+
+void GraphFeature::shockDone(int generation, const ShockResult& result)
+{
+    if (generation != jobGeneration_)
+        return;
+    job_.reset();
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    progressTimer_->stop();
+    panel_->showProgress(-1);
+    if (!result.error.isEmpty())
+        throw std::runtime_error(result.error.toStdString());
+    eventRows_ = result.rows;
+    psd_ = result.psd;
+    srs_ = result.srs;
+    panel_->showShock(result.summary, result.events, result.psd, result.srs);
+    keepPanelClear();
+    f_.update();
+}
+
+void GraphFeature::showEvent(int index)
+{
+    if (index < 0 || index >= static_cast<int>(eventRows_.size()) || !table.hasRows())
+        return;
+    markedEvent_ = index;
+    panel_->markEvent(index);
+    const EventRows& e = eventRows_[index];
+    // Zoomed out until the whole event lies in the window beside the centre line.
+    const std::int64_t tenths = tenthsPerPixel(scaleNumerator, scaleDenominator, timeDivisor);
+    const int W = f_.width();
+    const int centre = centreLineX(W, originX);
+    const int leftPx = std::max(1, centre - originX - 10);
+    const int rightPx = std::max(1, W - centre - 10);
+    const std::int64_t before = table.timeMs[e.peak] - table.timeMs[e.first];
+    const std::int64_t after = table.timeMs[e.last] - table.timeMs[e.peak];
+    const std::int64_t needed = fitTenths(std::max<std::int64_t>(before, 0), std::max<std::int64_t>(after, 0), leftPx, rightPx);
+    if (needed > tenths)
+        applyTenths(needed);
+    if (f_.ScrollBar1->value() == e.peak)
+        f_.update();
+    f_.ScrollBar1->setValue(e.peak);
+}
+
+std::vector<QRect> GraphFeature::controlsOnScreen() const
+{
+    // Every control of the graph window, on the screen. The readout follows
+    // the mouse and is left aside.
+    std::vector<QRect> controls;
+    for (QObject* child : f_.children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow() && w->isVisible() && w != f_.Readout)
+            controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return controls;
+}
+
+void GraphFeature::keepPanelClear()
+{
+    // The panel may have grown with what it shows now: placed again where it
+    // would leave the screen or cover a control, else left where it is.
+    const QScreen* on = f_.screen();
+    if (!panel_->isVisible() || !on)
+        return;
+    const QRect frame = panel_->frameGeometry();
+    const std::vector<QRect> controls = controlsOnScreen();
+    if (!on->availableGeometry().contains(frame) ||
+        std::any_of(controls.begin(), controls.end(), [&](const QRect& c) { return c.intersects(frame); }))
+        placePanel();
 }
 
 void GraphFeature::placePanel()
@@ -785,21 +1022,41 @@ void GraphFeature::placePanel()
         panel_->move(f_.frameGeometry().right() + 8, f_.y());
         return;
     }
-    // What the panel must leave free: every control of the graph window, on
-    // the screen. The readout follows the mouse and is left aside.
-    std::vector<QRect> controls;
-    for (QObject* child : f_.children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow() && w->isVisible() && w != f_.Readout)
-            controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const std::vector<QRect> controls = controlsOnScreen();
+    // The frame: the panel's own once a window manager has framed it, else
+    // what the graph window's frame adds; with a little to spare either way,
+    // since a frame may be a pixel or two wider than it was measured.
+    const auto marginsOf = [](const QWidget& w) {
+        return QMargins(w.geometry().left() - w.frameGeometry().left(), w.geometry().top() - w.frameGeometry().top(),
+                        w.frameGeometry().right() - w.geometry().right(),
+                        w.frameGeometry().bottom() - w.geometry().bottom());
+    };
+    QMargins frame = marginsOf(*panel_);
+    if (frame.isNull())
+        frame = marginsOf(f_);
+    frame += QMargins(2, 2, 2, 2);
+    // Its sizes as it will show: styled, and laid out with what it holds now.
+    panel_->ensurePolished();
+    for (QWidget* w : panel_->findChildren<QWidget*>())
+        w->ensurePolished();
+    if (panel_->layout())
+        panel_->layout()->activate();
+    // The size a place gives is what the panel takes, unless its layout
+    // needs more (a minimum larger than it said, wrapped texts that need
+    // more height at that width): placed again at least that large.
+    QSize preferred = panel_->size().expandedTo(panel_->sizeHint());
+    QSize minimum = panel_->minimumSizeHint();
+    QRect place;
+    for (int pass = 0; pass < 4; ++pass) {
+        place = panelPlace(preferred, minimum, f_.frameGeometry(), controls, on->availableGeometry(), frame);
+        panel_->resize(place.size());
+        const QSize taken = panel_->size();
+        const int needed = panel_->hasHeightForWidth() ? panel_->heightForWidth(taken.width()) : -1;
+        if (taken == place.size() && needed <= place.height())
+            break;
+        minimum = minimum.expandedTo(taken).expandedTo(QSize(taken.width(), needed));
+        preferred = preferred.expandedTo(minimum);
     }
-    // The frame adds the same on every side as the graph window's frame does.
-    const QMargins frame(f_.geometry().left() - f_.frameGeometry().left(), f_.geometry().top() - f_.frameGeometry().top(),
-                         f_.frameGeometry().right() - f_.geometry().right(),
-                         f_.frameGeometry().bottom() - f_.geometry().bottom());
-    const QRect place = panelPlace(panel_->size().expandedTo(panel_->sizeHint()), panel_->minimumSizeHint(),
-                                   f_.frameGeometry(), controls, on->availableGeometry(), frame);
-    panel_->resize(place.size());
     panel_->move(place.topLeft());
 }
 
@@ -811,8 +1068,10 @@ void GraphFeature::setUnit(ValueUnit unit)
         f1_.platform.preferences->setValue(QStringLiteral("graph/unit"),
                                            unit == ValueUnit::G ? QStringLiteral("G") : QStringLiteral("m/s2"));
     refreshReadout();
-    if (panel_->isVisible())
-        updateAnalysis();
+    if (panel_->isVisible() && analysedFirst_ >= 0) {
+        const IntervalAnalysis analysis = analyseInterval(table, analysedFirst_, analysedLast_, f1_.countsPerG);
+        panel_->showAnalysis(analysis, table, unit_);
+    }
     f_.update();
 }
 
@@ -901,6 +1160,113 @@ void GraphFeature::exportSelection()
     out.append(QByteArrayView());
     out.append(QByteArrayView());
     writeLinesFile(out, path);
+}
+
+void GraphFeature::exportPlot(bool srs, const QString& format)
+{
+    if (srs ? !srs_ : !psd_)
+        return;
+    const QString what = QLatin1String(srs ? "SRS" : "PSD");
+    FileRequest request;
+    request.filter = format == QStringLiteral("png")   ? QStringLiteral("PNG image (*.png)|*.png")
+                     : format == QStringLiteral("svg") ? QStringLiteral("SVG image (*.svg)|*.svg")
+                     : format == QStringLiteral("pdf") ? QStringLiteral("PDF document (*.pdf)|*.pdf")
+                                                       : QStringLiteral("CSV files (*.csv)|*.csv");
+    request.defaultSuffix = format;
+    request.fileName = QStringLiteral("ZELT%1-%2.%3").arg(f1_.Label18 ? f1_.Label18->text() : QString(), what, format);
+    request.confirmOverwrite = true;
+    if (!f1_.dialogs().saveFile(request))
+        return;
+    QString path = request.fileName;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + format;
+    if (format == QStringLiteral("csv")) {
+        writeBytesFile(srs ? srsCsv(*srs_) : psdCsv(*psd_), path);
+        return;
+    }
+    LogPlotView& view = srs ? *panel_->SrsView : *panel_->PsdView;
+    // The picture at the size the view has, at least a readable one.
+    const QSize size = view.size().expandedTo(QSize(640, 420));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const auto draw = [&](QPainter& painter) {
+        painter.fillRect(QRect(QPoint(0, 0), size), view.palette().color(view.backgroundRole()));
+        view.paintOn(painter, QRect(QPoint(0, 0), size));
+    };
+    if (format == QStringLiteral("png")) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        image.save(&buffer, "PNG");
+    } else if (format == QStringLiteral("svg")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setResolution(96);
+        svg.setTitle(what);
+        QPainter painter(&svg);
+        draw(painter);
+    } else {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setTitle(what);
+        QPainter painter(&pdf);
+        draw(painter);
+    }
+    buffer.close();
+    if (bytes.isEmpty())
+        throw std::runtime_error(QStringLiteral("%1 を作成できません: %2").arg(format.toUpper(), path).toStdString());
+    writeBytesFile(bytes, path);
+}
+
+void GraphFeature::writeReport()
+{
+    if (!table.hasRows())
+        return;
+    FileRequest request;
+    request.filter = QStringLiteral("PDF document (*.pdf)|*.pdf");
+    request.defaultSuffix = QStringLiteral("pdf");
+    request.fileName = QStringLiteral("ZELT%1-report.pdf").arg(f1_.Label18 ? f1_.Label18->text() : QString());
+    request.confirmOverwrite = true;
+    if (!f1_.dialogs().saveFile(request))
+        return;
+    QString path = request.fileName;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    ReportOptions options;
+    options.thresholdG = eventThreshold();
+    bool ok = false;
+    const double holdOff = panel_->HoldOffEdit->text().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(holdOff) && holdOff >= 0)
+        options.holdOffSeconds = holdOff;
+    // The interval selected, in the data set's times.
+    if (selectionFirst_ >= 0) {
+        const ShockData selected = shockDataFromTable(table, selectionFirst_, selectionLast_, f1_.countsPerG);
+        if (!selected.empty()) {
+            options.fromMs = selected.timeMs.front();
+            options.toMs = selected.timeMs.back();
+        }
+    }
+    const QLocale::Territory where = QLocale::system().territory();
+    options.pageSize = QPageSize(where == QLocale::UnitedStates || where == QLocale::Canada ? QPageSize::Letter
+                                                                                           : QPageSize::A4);
+    options.source = f1_.currentFileName;
+    options.translate = translated;
+    ByteLines lines = table.lines;
+    lines.truncate(std::min(lineCount(), lines.size()));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    const ReportResult report = zelt::writeReport(lines, options);
+    if (!report.error.isEmpty())
+        throw std::runtime_error(report.error.toStdString());
+    writeBytesFile(report.pdf, path);
 }
 
 }  // namespace zelt

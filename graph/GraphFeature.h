@@ -11,9 +11,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QImage;
+class QThread;
+class QTimer;
 class QPainter;
 class QPaintDevice;
 class QWidget;
@@ -96,6 +99,31 @@ public:
     // the save dialog.
     void exportSelection();
 
+    // 解析: the analysis of the selected interval, or of the whole
+    // recording when none is selected.
+    void analyzeClick();
+    // The shock measures of rows first .. last, computed on a worker thread;
+    // the panel shows them when done. A new request supersedes one under way.
+    void startShockAnalysis(int first, int last);
+    bool shockAnalysisRunning() const;
+    // An event of the list: the graph centred on its vector peak (zoomed out
+    // where the event is wider than the view) and the event marked.
+    void showEvent(int index);
+    int markedEvent() const { return markedEvent_; }
+    // The events as rows of the table: first, last and vector peak.
+    struct EventRows {
+        int first, last, peak;
+    };
+    const std::vector<EventRows>& eventRows() const { return eventRows_; }
+    // The PSD or SRS as a file ("png", "svg", "pdf" or "csv"), through the
+    // save dialog.
+    void exportPlot(bool srs, const QString& format);
+    // レポート…: the analysis report as a PDF, through the save dialog.
+    void writeReport();
+    // The event threshold typed in the panel, in G; none when not given
+    // (or not a number above 0).
+    std::optional<double> eventThreshold() const;
+
     AnalysisPanel& analysisPanel() { return *panel_; }
     int selectionFirst() const { return selectionFirst_; }
     int selectionLast() const { return selectionLast_; }
@@ -140,7 +168,14 @@ private:
     void showReadout(int row, QPoint at);
     void refreshReadout();
     void updateAnalysis();
+    void showAnalysisOf(int first, int last);
+    void thresholdChanged();
+    void cancelShockAnalysis();
+    struct ShockResult;
+    void shockDone(int generation, const ShockResult& result);
     void placePanel();
+    void keepPanelClear();
+    std::vector<QRect> controlsOnScreen() const;
     bool mouseEvent(QEvent* event);
     int lineCount() const;
     void applyEdit8();  // timeDivisor from Edit8, or a conversion error
@@ -156,6 +191,20 @@ private:
     int selectionFirst_ = -1;
     int selectionLast_ = -1;
     int pinnedRow_ = -1;
+    // The rows the panel shows the analysis of; -1: none.
+    int analysedFirst_ = -1;
+    int analysedLast_ = -1;
+    // The shock analysis under way: its worker, what it reports back, and the
+    // number of the latest request (an older one's result is dropped).
+    struct ShockJob;
+    std::shared_ptr<ShockJob> job_;
+    QThread* worker_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    int jobGeneration_ = 0;
+    std::vector<EventRows> eventRows_;
+    int markedEvent_ = -1;
+    std::optional<ShockPsd> psd_;
+    std::optional<ShockSrs> srs_;
     QPoint readoutAt_;
     int readoutRow_ = -1;
     // A press on the graph: a click when released where it was, else a

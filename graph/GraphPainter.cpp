@@ -1,7 +1,7 @@
 #include "graph/GraphPainter.h"
 
 #include "graph/PlotMath.h"
-#include "platform/Readable.h"
+#include "platform/Colours.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -102,6 +102,7 @@ void drawTrace(QPainter& p, const QColor& colour, TracePath& path, QVector<QLine
 struct Colours {
     QColor axis, axisSide, division, centre, gridMajor, gridMinor, labelText, text, bracket, pin;
     QColor temperature, humidity, trace[3], wide;
+    QColor event, markedEvent, markedEventEdge;  // shock events: translucent bands
 };
 
 Colours coloursFor(const GraphView& v)
@@ -110,6 +111,11 @@ Colours coloursFor(const GraphView& v)
     const QColor ink = readableOn(v.ink.isValid() ? v.ink : QColor(Qt::black), paper, kTextContrast);
     Colours c;
     c.text = contrastRatio(v.shadow, paper) >= kTextContrast ? v.shadow : ink;
+    // Orange, translucent: the traces read through it.
+    const QColor orange = readableOn(QColor(0xFF, 0x8C, 0x00), paper, kLineContrast);
+    c.event = QColor(orange.red(), orange.green(), orange.blue(), 56);
+    c.markedEvent = QColor(orange.red(), orange.green(), orange.blue(), 90);
+    c.markedEventEdge = orange;
     if (!isDarkBackground(paper)) {
         c.axis = c.centre = c.pin = QColor(Qt::black);
         c.axisSide = c.division = c.wide = kGrey;
@@ -337,6 +343,8 @@ GraphFrame paintGraph(QPainter& p, const GraphSampleTable& t, const GraphView& v
     static TraceBuffers buffers;
     buffers.reset(-16, W + 16);
     QRect selection;
+    std::vector<QRect> eventBands;
+    QRect markedBand;
     std::int64_t pinnedX = -1;
     // Time labels: (rect, time, date), drawn in the text colour.
     std::vector<std::tuple<QRect, QString, QString>> timeTexts;
@@ -383,6 +391,28 @@ GraphFrame paintGraph(QPainter& p, const GraphSampleTable& t, const GraphView& v
             const std::int64_t a = std::clamp<std::int64_t>(xOf(view.selectionFirst), -1, W + 1);
             const std::int64_t b = std::clamp<std::int64_t>(xOf(view.selectionLast), -1, W + 1);
             selection = QRect(QPoint(int(std::min(a, b)), originY - 200), QPoint(int(std::max(a, b)), originY + 200));
+        }
+        // The events, each at least kEventMinWidth pixels wide around its
+        // middle, so that a shock of a few samples shows on a whole day.
+        constexpr int kEventMinWidth = 3;
+        for (size_t e = 0; e < view.events.size(); ++e) {
+            const auto [first, last] = view.events[e];
+            if (first < 0 || last < first || last >= t.rows())
+                continue;
+            std::int64_t a = xOf(first), b = xOf(last);
+            if (b - a < kEventMinWidth) {
+                const std::int64_t mid = (a + b) / 2;
+                a = mid - kEventMinWidth / 2;
+                b = a + kEventMinWidth - 1;
+            }
+            if (b < 0 || a > W)
+                continue;
+            const QRect band(QPoint(int(std::max<std::int64_t>(a, -1)), originY - 200),
+                             QPoint(int(std::min<std::int64_t>(b, W + 1)), originY + 200));
+            if (static_cast<int>(e) == view.markedEvent)
+                markedBand = band;
+            else
+                eventBands.push_back(band);
         }
 
         // The drawn pieces join each sample row to the next sample row, from
@@ -593,6 +623,13 @@ GraphFrame paintGraph(QPainter& p, const GraphSampleTable& t, const GraphView& v
     }
     if (!selection.isNull())
         p.fillRect(selection, QColor(0x33, 0x99, 0xFF, 48));
+    for (const QRect& band : eventBands)
+        p.fillRect(band, colours.event);
+    if (!markedBand.isNull()) {
+        p.fillRect(markedBand, colours.markedEvent);
+        p.setPen(colours.markedEventEdge);
+        p.drawRect(markedBand.adjusted(0, 0, -1, -1));
+    }
 
     if (t.hasRows()) {
         drawTrace(p, colours.temperature, buffers.temperature, buffers.lines);

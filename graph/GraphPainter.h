@@ -3,6 +3,7 @@
 // an image, an SVG or a PDF file all go through paintGraph, so what is
 // exported is what is seen. The window only decides the view.
 #include "graph/GraphModel.h"
+#include "graph/ShockAnalysis.h"
 
 #include <QColor>
 #include <QPoint>
@@ -19,7 +20,6 @@ namespace zelt {
 // Unit of the values shown: counts divided by counts per G, or that in
 // metres per second squared.
 enum class ValueUnit { G, MetresPerSecond2 };
-constexpr double kStandardGravity = 9.80665;  // m/s² in 1 G
 
 struct GraphView {
     QSize size{800, 550};
@@ -48,6 +48,11 @@ struct GraphView {
     int selectionLast = -1;
     // A sample pinned by the readout, drawn circled; -1 = none.
     int pinnedRow = -1;
+    // Shock events, first and last row of each, shaded under the traces
+    // (at least a few pixels wide however short); the one at markedEvent
+    // (an index into events; -1 = none) stronger and outlined.
+    std::vector<std::pair<int, int>> events;
+    int markedEvent = -1;
     // Texts that the window shows in its labels, written by the paint only
     // where no label widget stands (an exported picture).
     std::vector<std::pair<QPoint, QString>> texts;

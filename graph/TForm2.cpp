@@ -83,6 +83,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     PdfButton = make<QPushButton>(this, "PdfButton", "PDF", 612, 54, 44, 20);
     for (QPushButton* b : {PngButton, SvgButton, PdfButton})
         b->setToolTip(QString::fromUtf8("グラフをファイルに保存"));
+    // Beside the exports, above the grid's top line (y 75 as the window opens).
+    AnalyzeButton = make<QPushButton>(this, "AnalyzeButton", "解析", 660, 54, 64, 20);
+    AnalyzeButton->setToolTip(QString::fromUtf8("記録全体 (区間選択中はその区間) の統計, イベント, PSD, SRS"));
+    ReportButton = make<QPushButton>(this, "ReportButton", "レポート…", 728, 54, 70, 20);
+    ReportButton->setToolTip(QString::fromUtf8("解析レポートを PDF に保存"));
 
     Readout = make<QLabel>(this, "Readout", "", 0, 0, 10, 10);
     Readout->setFrameShape(QFrame::Box);

@@ -46,6 +46,10 @@ public:
     QPushButton* PngButton = nullptr;
     QPushButton* SvgButton = nullptr;
     QPushButton* PdfButton = nullptr;
+    // The shock and vibration analysis of the recording (or the selected
+    // interval), and its report as a PDF.
+    QPushButton* AnalyzeButton = nullptr;  // 解析
+    QPushButton* ReportButton = nullptr;   // レポート…
     // The time and values of the sample under the mouse.
     QLabel* Readout = nullptr;
 

@@ -511,5 +511,237 @@
         <source>ライセンス: %1</source>
         <translation>Licence: %1</translation>
     </message>
+    <message>
+        <source>解析</source>
+        <translation>Analyze</translation>
+    </message>
+    <message>
+        <source>レポート…</source>
+        <translation>Report…</translation>
+    </message>
+    <message>
+        <source>記録全体 (区間選択中はその区間) の統計, イベント, PSD, SRS</source>
+        <translation>Statistics, events, PSD and SRS of the whole recording (of the selected interval when one is selected)</translation>
+    </message>
+    <message>
+        <source>解析レポートを PDF に保存</source>
+        <translation>Save the analysis report as a PDF</translation>
+    </message>
+    <message>
+        <source>区間解析</source>
+        <translation>Analysis</translation>
+    </message>
+    <message>
+        <source>統計</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>イベント</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>振幅スペクトル</source>
+        <translation>Amplitude spectrum</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>標準偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>ピーク間</source>
+        <translation>Peak to peak</translation>
+    </message>
+    <message>
+        <source>クレストファクタ</source>
+        <translation>Crest factor</translation>
+    </message>
+    <message>
+        <source>卓越周波数</source>
+        <translation>Dominant frequency</translation>
+    </message>
+    <message>
+        <source>しきい値 (G):</source>
+        <translation>Threshold (G):</translation>
+    </message>
+    <message>
+        <source>ホールドオフ (s):</source>
+        <translation>Hold-off (s):</translation>
+    </message>
+    <message>
+        <source>合成加速度 sqrt(x²+y²+z²) がこの値以上のサンプルの連続をイベントとします</source>
+        <translation>An event is a run of samples whose vector magnitude sqrt(x²+y²+z²) is at or above this value</translation>
+    </message>
+    <message>
+        <source>しきい値を入力してください</source>
+        <translation>Enter a threshold</translation>
+    </message>
+    <message>
+        <source>しきい値は 0 より大きい数値で入力してください</source>
+        <translation>Enter the threshold as a number above 0</translation>
+    </message>
+    <message>
+        <source>イベント: %1 件</source>
+        <translation>Events: %1</translation>
+    </message>
+    <message>
+        <source>開始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>継続 (s)</source>
+        <translation>Duration (s)</translation>
+    </message>
+    <message>
+        <source>合成</source>
+        <translation>Vector</translation>
+    </message>
+    <message>
+        <source>サンプリング間隔が一定ではありません</source>
+        <translation>The sampling interval is not regular</translation>
+    </message>
+    <message>
+        <source>計算中...</source>
+        <translation>Computing...</translation>
+    </message>
+    <message>
+        <source>パワースペクトル密度 (PSD)</source>
+        <translation>Power spectral density (PSD)</translation>
+    </message>
+    <message>
+        <source>衝撃応答スペクトル (SRS, Q=%1)</source>
+        <translation>Shock response spectrum (SRS, Q=%1)</translation>
+    </message>
+    <message>
+        <source>周波数 (Hz)</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>最大応答加速度 (G)</source>
+        <translation>Peak response acceleration (G)</translation>
+    </message>
+    <message>
+        <source>%1  最大 %2 G</source>
+        <translation>%1  max %2 G</translation>
+    </message>
+    <message>
+        <source>表示する値がありません</source>
+        <translation>No values to show</translation>
+    </message>
+    <message>
+        <source>衝撃・振動解析レポート</source>
+        <translation>Shock and vibration analysis report</translation>
+    </message>
+    <message>
+        <source>作成: %1  %2</source>
+        <translation>Made: %1  %2</translation>
+    </message>
+    <message>
+        <source>データ: %1</source>
+        <translation>Data: %1</translation>
+    </message>
+    <message>
+        <source>記録のヘッダ (ロガーの識別と設定)</source>
+        <translation>Recording header (the logger's identification and settings)</translation>
+    </message>
+    <message>
+        <source>記録: %1 〜 %2  (%3 サンプル, %4 秒)</source>
+        <translation>Recording: %1 to %2  (%3 samples, %4 s)</translation>
+    </message>
+    <message>
+        <source>解析区間: %1 〜 %2  (%3 サンプル, %4 秒)</source>
+        <translation>Analysed interval: %1 to %2  (%3 samples, %4 s)</translation>
+    </message>
+    <message>
+        <source>サンプリング間隔: %1 ms</source>
+        <translation>Sampling interval: %1 ms</translation>
+    </message>
+    <message>
+        <source>サンプリング間隔: 一定ではありません (PSD, SRS, ΔV なし)</source>
+        <translation>Sampling interval: not regular (no PSD, SRS or ΔV)</translation>
+    </message>
+    <message>
+        <source>記録全体のグラフ (橙: イベント)</source>
+        <translation>The whole recording (orange: events)</translation>
+    </message>
+    <message>
+        <source>解析条件</source>
+        <translation>Analysis parameters</translation>
+    </message>
+    <message>
+        <source>しきい値 %1 (合成加速度), ホールドオフ %2 s, PSD セグメント %3 サンプル (ウェルチ法, ハン窓, 50% 重なり), SRS Q=%4, %5 〜 %6 Hz (1/12 オクターブ, 最大絶対加速度)</source>
+        <translation>Threshold %1 (vector magnitude), hold-off %2 s, PSD segment %3 samples (Welch, Hann window, 50% overlap), SRS Q=%4, %5 to %6 Hz (1/12 octave, maximax absolute acceleration)</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>概要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>軸</source>
+        <translation>Axis</translation>
+    </message>
+    <message>
+        <source>合成加速度の最大: %1 G  (%2)</source>
+        <translation>Vector peak: %1 G  (%2)</translation>
+    </message>
+    <message>
+        <source>温度: 最小 %1 ℃, 最大 %2 ℃, 平均 %3 ℃</source>
+        <translation>Temperature: min %1 °C, max %2 °C, mean %3 °C</translation>
+    </message>
+    <message>
+        <source>湿度: 最小 %1 %RH, 最大 %2 %RH, 平均 %3 %RH</source>
+        <translation>Humidity: min %1 %RH, max %2 %RH, mean %3 %RH</translation>
+    </message>
+    <message>
+        <source>イベント: 全 %1 件 (ピークの大きい順に %2 件)</source>
+        <translation>Events: %1 in all (the %2 largest by peak)</translation>
+    </message>
+    <message>
+        <source>イベント: しきい値以上のサンプルはありません</source>
+        <translation>Events: no sample at or above the threshold</translation>
+    </message>
+    <message>
+        <source>イベント: しきい値が指定されていないため、求めていません</source>
+        <translation>Events: none sought, since no threshold was given</translation>
+    </message>
+    <message>
+        <source>継続 s</source>
+        <translation>Duration s</translation>
+    </message>
+    <message>
+        <source>ΔV m/s (X, Y, Z)</source>
+        <translation>ΔV m/s (X, Y, Z)</translation>
+    </message>
+    <message>
+        <source>スペクトル</source>
+        <translation>Spectra</translation>
+    </message>
+    <message>
+        <source>サンプリング間隔が一定ではないため、PSD と SRS はありません</source>
+        <translation>No PSD and SRS: the sampling interval is not regular</translation>
+    </message>
+    <message>
+        <source>%1 / %2 ページ</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>SRS なし: %1 〜 %2 Hz にナイキスト周波数未満の固有振動数がありません</source>
+        <translation>No SRS: no natural frequency from %1 to %2 Hz lies below the Nyquist frequency</translation>
+    </message>
 </context>
 </TS>

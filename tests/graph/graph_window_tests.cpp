@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace zelt;
 using zelt::test::AppFixture;
@@ -1285,6 +1286,8 @@ TEST(GraphOnDisplay, AnalysisPanelShowsEveryCellWholeAsItOpens)
     skipWithoutDisplayServer();
     if (testing::Test::IsSkipped())
         return;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "windows on the offscreen platform have no places on a screen";
     std::vector<QByteArray> lines{"Start Year=2024 @1G=100", "date time,x(G),y(G),z(G),temperature(C)", "OK"};
     for (int i = 0; i < 600; ++i) {
         const int x = static_cast<int>(std::lround(-50 * std::sin(2 * M_PI * i / 10.0)));
@@ -1313,9 +1316,6 @@ TEST(GraphOnDisplay, AnalysisPanelShowsEveryCellWholeAsItOpens)
         if (real) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g));
         }
-        const QRect area = t.g->screen()->availableGeometry();
-        if (area.width() < 1280 || area.height() < 1024)
-            GTEST_SKIP() << "the screen is " << area.width() << "x" << area.height() << ", not 1280x1024";
         if (QString::fromUtf8(c.unit) != t.g->UnitBox->currentText())
             pick(t.g->UnitBox, QString::fromUtf8(c.unit));
         QTest::mouseClick(t.g->FitButton, Qt::LeftButton);
@@ -1350,44 +1350,69 @@ TEST(GraphOnDisplay, AnalysisPanelShowsEveryCellWholeAsItOpens)
     useLanguage(Language::Japanese);
 }
 
+// On the screen the run has: ctest runs this on every screen size the tool
+// supports, with a window manager framing the windows.
 TEST(GraphOnDisplay, AnalysisPanelLeavesTheControlsFree)
 {
     skipWithoutDisplayServer();
     if (testing::Test::IsSkipped())
         return;
+    // Where windows lie on the screen and which one is on top: a display
+    // server's matter.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "windows on the offscreen platform have no places on a screen";
     GraphTool t;
     t.openThroughMainWindow(recording(100));
-    const bool real = QGuiApplication::platformName() != QStringLiteral("offscreen");
-    if (real) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g));
-    }
+    const bool real = true;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g));
     const QRect area = t.g->screen()->availableGeometry();
-    if (area.width() < 1280 || area.height() < 1024)
-        GTEST_SKIP() << "the screen is " << area.width() << "x" << area.height() << ", not 1280x1024";
     ASSERT_EQ(t.g->size(), QSize(800, 550));  // the window as it opens
-    t.render();
-    QTest::mousePress(t.g, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 300));
-    QTest::mouseMove(t.g, QPoint(400, 300));
-    QTest::mouseRelease(t.g, Qt::LeftButton, Qt::ShiftModifier, QPoint(700, 300));
     AnalysisPanel& panel = t.feature->analysisPanel();
-    ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }));
-    if (real) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    }
-    EXPECT_TRUE(area.contains(panel.frameGeometry()));
     QWidget* const controls[] = {t.g->ComboBox1, t.g->ComboBox2, t.g->Edit8,     t.g->Edit1,     t.g->Button2,
                                  t.g->Button4,   t.g->FitButton, t.g->UnitBox,   t.g->PngButton, t.g->SvgButton,
-                                 t.g->PdfButton, t.g->CheckBox1, t.g->CheckBox2, t.g->CheckBox3, t.g->ScrollBar1,
-                                 t.g->Label5,    t.g->Label2,    t.g->Label3,    t.g->Label1};
-    for (QWidget* c : controls) {
-        const QRect onScreen(c->mapToGlobal(QPoint(0, 0)), c->size());
-        EXPECT_FALSE(panel.frameGeometry().intersects(onScreen))
-            << c->objectName().toStdString() << " under the panel at " << panel.frameGeometry().x() << ","
-            << panel.frameGeometry().y() << " " << panel.frameGeometry().width() << "x" << panel.frameGeometry().height();
-        // What the screen shows at the control's middle is the control.
-        QWidget* at = QApplication::widgetAt(onScreen.center());
-        EXPECT_TRUE(at == c || c->isAncestorOf(at))
-            << c->objectName().toStdString() << ": " << (at ? at->objectName().toStdString() : std::string("nothing"));
+                                 t.g->PdfButton, t.g->AnalyzeButton, t.g->ReportButton, t.g->CheckBox1,
+                                 t.g->CheckBox2, t.g->CheckBox3, t.g->ScrollBar1, t.g->Label5, t.g->Label2,
+                                 t.g->Label3,    t.g->Label1};
+    // Opened by a selection and by 解析 (the whole recording, its events
+    // listed): the panel as it stands once its measures are in.
+    const std::function<void()> openings[] = {
+        [&] {
+            t.render();
+            QTest::mousePress(t.g, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 300));
+            QTest::mouseMove(t.g, QPoint(400, 300));
+            QTest::mouseRelease(t.g, Qt::LeftButton, Qt::ShiftModifier, QPoint(700, 300));
+        },
+        [&] {
+            panel.ThresholdEdit->setText(QStringLiteral("4.5"));
+            QTest::mouseClick(t.g, Qt::LeftButton, {}, QPoint(t.feature->centreX - 100, 300));  // clears the selection
+            QTest::mouseClick(t.g->AnalyzeButton, Qt::LeftButton);
+        },
+    };
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "selection" : "analyze button");
+        panel.hide();
+        openings[way]();
+        ASSERT_TRUE(waitFor([&] { return panel.isVisible() && !t.feature->shockAnalysisRunning(); }));
+        if (real) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(panel.frameGeometry()))
+            << "panel " << panel.frameGeometry().x() << "," << panel.frameGeometry().y() << " "
+            << panel.frameGeometry().width() << "x" << panel.frameGeometry().height() << " on " << area.width() << "x"
+            << area.height() << ", graph " << t.g->frameGeometry().x() << "," << t.g->frameGeometry().y() << " "
+            << t.g->frameGeometry().width() << "x" << t.g->frameGeometry().height();
+        for (QWidget* c : controls) {
+            const QRect onScreen(c->mapToGlobal(QPoint(0, 0)), c->size());
+            EXPECT_FALSE(panel.frameGeometry().intersects(onScreen))
+                << c->objectName().toStdString() << " under the panel at " << panel.frameGeometry().x() << ","
+                << panel.frameGeometry().y() << " " << panel.frameGeometry().width() << "x"
+                << panel.frameGeometry().height();
+            // What the screen shows at the control's middle is the control.
+            QWidget* at = QApplication::widgetAt(onScreen.center());
+            EXPECT_TRUE(at == c || c->isAncestorOf(at))
+                << c->objectName().toStdString() << ": " << (at ? at->objectName().toStdString() : std::string("nothing"));
+        }
     }
     // 印刷 works with the panel open.
     auto printer = std::make_unique<PrinterDouble>();
