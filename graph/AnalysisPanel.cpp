@@ -3,6 +3,8 @@
 #include "graph/PlotMath.h"
 #include "platform/Readable.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -62,11 +64,11 @@ void SpectrumView::setSpectra(const IntervalAnalysis& analysis, ValueUnit unit)
     analysis_ = analysis;
     unit_ = unit;
     if (analysis.count < 4)
-        note_ = QString::fromUtf8("スペクトルなし: サンプルが少なすぎます");
+        note_ = QT_TRANSLATE_NOOP("zelt", "スペクトルなし: サンプルが少なすぎます");
     else if (!analysis.intervalSeconds)
-        note_ = QString::fromUtf8("スペクトルなし: サンプリング間隔が一定ではありません");
+        note_ = QT_TRANSLATE_NOOP("zelt", "スペクトルなし: サンプリング間隔が一定ではありません");
     else
-        note_.clear();
+        note_ = nullptr;
     update();
 }
 
@@ -79,8 +81,8 @@ void SpectrumView::paintEvent(QPaintEvent*)
     const QColor paper = palette().color(backgroundRole());
     p.setPen(readableOn(palette().color(foregroundRole()), paper, kTextContrast));
     p.drawRect(area);
-    if (!note_.isEmpty()) {
-        p.drawText(area, Qt::AlignCenter, note_);
+    if (note_) {
+        p.drawText(area, Qt::AlignCenter, QCoreApplication::translate("zelt", note_));
         return;
     }
     double top = 0;
@@ -101,7 +103,7 @@ void SpectrumView::paintEvent(QPaintEvent*)
     p.drawText(QRect(area.left(), area.bottom() + 4, 60, 16), Qt::AlignLeft, QStringLiteral("0 Hz"));
     p.drawText(QRect(area.right() - 100, area.bottom() + 4, 100, 16), Qt::AlignRight, frequencyText(nyquist, 1));
     p.drawText(QRect(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignHCenter,
-               QString::fromUtf8("振幅 (%1, ハン窓)").arg(unitText(unit_)));
+               QCoreApplication::translate("zelt", "振幅 (%1, ハン窓)").arg(unitText(unit_)));
     p.setClipRect(area.adjusted(1, 1, 0, 0));
     for (int a = 2; a >= 0; --a) {
         const Spectrum& s = analysis_.spectrum[a];
@@ -123,7 +125,6 @@ void SpectrumView::paintEvent(QPaintEvent*)
 AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("AnalysisPanel"));
-    setWindowTitle(QString::fromUtf8("区間解析"));
     auto* layout = new QVBoxLayout(this);
     Summary = new QLabel(this);
     Summary->setObjectName(QStringLiteral("Summary"));
@@ -133,45 +134,76 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     Table = new QTableWidget(8, 3, this);
     Table->setObjectName(QStringLiteral("Table"));
     Table->setHorizontalHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
-    Table->setVerticalHeaderLabels({QString::fromUtf8("最大"), QString::fromUtf8("最小"), QString::fromUtf8("平均"),
-                                    QStringLiteral("RMS"), QString::fromUtf8("標準偏差"),
-                                    QString::fromUtf8("ピーク間"), QString::fromUtf8("クレストファクタ"),
-                                    QString::fromUtf8("卓越周波数")});
+    retranslateRows();
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Table->setMinimumHeight(Table->verticalHeader()->length() + Table->horizontalHeader()->height() + 4);
     layout->addWidget(Table);
     Spectrum = new SpectrumView(this);
     layout->addWidget(Spectrum, 1);
-    SaveCsvButton = new QPushButton(QString::fromUtf8("区間をCSV保存..."), this);
+    SaveCsvButton = new QPushButton(this);
     SaveCsvButton->setObjectName(QStringLiteral("SaveCsvButton"));
     layout->addWidget(SaveCsvButton);
     connect(SaveCsvButton, &QPushButton::clicked, this, [this] {
         if (onSaveCsv)
             onSaveCsv();
     });
+    retranslateUi();
     resize(520, 600);
+}
+
+void AnalysisPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}
+
+void AnalysisPanel::retranslateRows()
+{
+    Table->setVerticalHeaderLabels({QCoreApplication::translate("zelt", "最大"), QCoreApplication::translate("zelt", "最小"),
+                                    QCoreApplication::translate("zelt", "平均"), QStringLiteral("RMS"),
+                                    QCoreApplication::translate("zelt", "標準偏差"),
+                                    QCoreApplication::translate("zelt", "ピーク間"),
+                                    QCoreApplication::translate("zelt", "クレストファクタ"),
+                                    QCoreApplication::translate("zelt", "卓越周波数")});
+}
+
+// The panel's texts in the current language, the summary of the interval
+// shown included.
+void AnalysisPanel::retranslateUi()
+{
+    setWindowTitle(QCoreApplication::translate("zelt", "区間解析"));
+    retranslateRows();
+    SaveCsvButton->setText(QCoreApplication::translate("zelt", "区間をCSV保存..."));
+    if (summary_)
+        Summary->setText(summary_());
+    Spectrum->update();
 }
 
 void AnalysisPanel::showAnalysis(const IntervalAnalysis& r, const GraphSampleTable& table, ValueUnit unit)
 {
     const QString u = unitText(unit);
-    QString summary;
+    // Kept as the way to write it, so that a change of language writes it again.
     if (r.count == 0) {
-        summary = QString::fromUtf8("選択した区間にサンプルがありません");
+        summary_ = [] { return QCoreApplication::translate("zelt", "選択した区間にサンプルがありません"); };
     } else {
-        summary = QString::fromUtf8("区間: %1 〜 %2  (%3 サンプル)")
-                      .arg(QString::fromLatin1(table.timeText(r.firstRow)), QString::fromLatin1(table.timeText(r.lastRow)))
-                      .arg(r.count);
-        summary += QLatin1Char('\n');
-        summary += r.intervalSeconds ? QString::fromUtf8("サンプリング間隔: %1 ms").arg(number(*r.intervalSeconds * 1000, 1))
-                                     : QString::fromUtf8("サンプリング間隔: 一定ではありません");
-        summary += QLatin1Char('\n');
-        summary += QString::fromUtf8("合成加速度の最大: %1 %2  (%3)")
-                       .arg(number(inUnit(r.peakMagnitude, unit)), u,
-                            QString::fromLatin1(table.timeText(r.peakMagnitudeRow)));
+        summary_ = [first = QString::fromLatin1(table.timeText(r.firstRow)),
+                    last = QString::fromLatin1(table.timeText(r.lastRow)), count = r.count,
+                    interval = r.intervalSeconds ? number(*r.intervalSeconds * 1000, 1) : QString(),
+                    peak = number(inUnit(r.peakMagnitude, unit)), u,
+                    peakAt = QString::fromLatin1(table.timeText(r.peakMagnitudeRow))] {
+            QString summary = QCoreApplication::translate("zelt", "区間: %1 〜 %2  (%3 サンプル)").arg(first, last).arg(count);
+            summary += QLatin1Char('\n');
+            summary += !interval.isEmpty()
+                           ? QCoreApplication::translate("zelt", "サンプリング間隔: %1 ms").arg(interval)
+                           : QCoreApplication::translate("zelt", "サンプリング間隔: 一定ではありません");
+            summary += QLatin1Char('\n');
+            summary += QCoreApplication::translate("zelt", "合成加速度の最大: %1 %2  (%3)").arg(peak, u, peakAt);
+            return summary;
+        };
     }
-    Summary->setText(summary);
+    Summary->setText(summary_());
     for (int a = 0; a < 3; ++a) {
         const SeriesStats& s = r.axis[a];
         const QString cells[8] = {

@@ -6,6 +6,7 @@
 #include "graph/GraphModel.h"
 #include "graph/GraphPainter.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 
@@ -20,7 +21,8 @@ class SpectrumView : public QWidget {
 public:
     explicit SpectrumView(QWidget* parent = nullptr);
     void setSpectra(const IntervalAnalysis& analysis, ValueUnit unit);
-    QString note() const { return note_; }  // what is shown instead of a spectrum
+    // What is shown instead of a spectrum, in the current language.
+    QString note() const { return note_ ? QCoreApplication::translate("zelt", note_) : QString(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,7 +30,7 @@ protected:
 private:
     IntervalAnalysis analysis_;
     ValueUnit unit_ = ValueUnit::G;
-    QString note_;
+    const char* note_ = nullptr;  // a marked text
 };
 
 class AnalysisPanel : public QWidget {
@@ -42,7 +44,13 @@ public:
     QPushButton* SaveCsvButton = nullptr;
     std::function<void()> onSaveCsv;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslateUi();
+    void retranslateRows();
+    std::function<QString()> summary_;  // the summary of the interval shown, in the current language
     // Sizes the columns so that every cell's text is whole.
     void fitColumns();
 };

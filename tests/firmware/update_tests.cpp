@@ -21,7 +21,9 @@
 namespace zelt::test {
 namespace {
 
-const QString kWarning = QStringLiteral("Do not Release or Power off until update completed");
+// The windows are in Japanese here (the tests' default), the messages written
+// in English included.
+const QString kWarning = QStringLiteral("更新が完了するまで、ロガーを外したり電源を切ったりしないでください");
 const QByteArray kLoaderCall("\x03\x06\x03\x06\x03", 5);
 
 // Clicks a control as the user does: it must be on screen, enabled and
@@ -232,7 +234,7 @@ TEST(FirmwareImageChoice, StandInOnlyForTheSimulatedLogger)
     ASSERT_TRUE(t.f->Button39->isVisible());
     EXPECT_TRUE(t.imageLabel().isVisible());
     EXPECT_EQ(t.imageLabel().text(),
-              QStringLiteral("Update sends: the generated stand-in image (simulated logger only)"));
+              QStringLiteral("更新で送るファイル: the generated stand-in image (simulated logger only)"));
 
     // The port is a real logger's by the time "Update" is pressed: nothing
     // goes out, not even "e", and the label no longer offers the stand-in.
@@ -244,7 +246,7 @@ TEST(FirmwareImageChoice, StandInOnlyForTheSimulatedLogger)
     EXPECT_TRUE(t.port.takeWritten().isEmpty());
     EXPECT_EQ(t.f->firmwareSending, 0);
     EXPECT_EQ(t.f->Timer1->interval(), 1000);
-    EXPECT_TRUE(t.imageLabel().text().startsWith(QStringLiteral("No firmware file open"))) << t.imageLabel().text().toStdString();
+    EXPECT_TRUE(t.imageLabel().text().startsWith(QStringLiteral("ファームウェアのファイルが開かれていません"))) << t.imageLabel().text().toStdString();
 }
 
 TEST(FirmwareImageChoice, InvalidFileNamesItsLineAndLoadsNothing)
@@ -284,7 +286,7 @@ TEST(FirmwareImageChoice, OpenedFileIsWhatIsShownAndSent)
     t.openHex(small);
     EXPECT_TRUE(t.dialogs.messages.isEmpty()) << t.dialogs.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(t.imageLabel().isVisible());
-    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("Update sends: logger-v2.hex"));
+    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("更新で送るファイル: logger-v2.hex"));
 
     userClick(t.f->Button37);
     EXPECT_EQ(t.port.takeWritten(), kLoaderCall);
@@ -309,7 +311,7 @@ TEST(FirmwareImageChoice, OpenedFileIsWhatIsShownAndSent)
     ASSERT_TRUE(t.f->Button39->isVisible());
     t.openHex(second);
     EXPECT_FALSE(t.f->Button39->isVisible());
-    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("Update sends: logger-v3.hex"));
+    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("更新で送るファイル: logger-v3.hex"));
 }
 
 TEST(FirmwareStart, ShowsTheImageAndCallsTheLoader)
@@ -808,7 +810,7 @@ TEST(FirmwareEndToEnd, OpenedFileAgainstTheSimulatedLogger)
     ASSERT_TRUE(tool.dialogs.messages.isEmpty()) << tool.dialogs.messages.join(QLatin1Char('|')).toStdString();
     userClick(f.Button37);
     ASSERT_TRUE(waitFor([&] { return tool.sim.observations().loaderMode; }, 5000));
-    EXPECT_EQ(featureOf(f).imageLabel->text(), QStringLiteral("Update sends: logger-v2.hex"));
+    EXPECT_EQ(featureOf(f).imageLabel->text(), QStringLiteral("更新で送るファイル: logger-v2.hex"));
     userClick(f.Button39);
     ASSERT_TRUE(waitFor([&] { return f.firmwareSending == 0; }, 30000)) << "stopped at line " << f.firmwareLineIndex;
     ASSERT_TRUE(waitFor([&] { return backFromLoader(tool.sim.observations()); }, 5000));
@@ -929,7 +931,7 @@ TEST(FirmwareEndToEnd, StandInOnlyForALoggerThatProvesItIsTheSimulator)
     EXPECT_FALSE(waitFor([&] { return foreign.heard.contains(kLoaderCall); }, 1000));
     EXPECT_FALSE(f.Button39->isVisible());
     EXPECT_NE(featureOf(f).imageLabel->text(),
-              QStringLiteral("Update sends: the generated stand-in image (simulated logger only)"));
+              QStringLiteral("更新で送るファイル: the generated stand-in image (simulated logger only)"));
     unregisterPort(98);
 }
 
