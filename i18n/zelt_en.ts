@@ -605,7 +605,7 @@
     </message>
     <message>
         <source>振幅 (%1, ハン窓)</source>
-        <translation>Amplitude (%1, Hann window)</translation>
+        <translation>Amplitude (%1, Hann)</translation>
     </message>
     <message>
         <source>区間解析</source>
@@ -625,7 +625,7 @@
     </message>
     <message>
         <source>標準偏差</source>
-        <translation>Std. deviation</translation>
+        <translation>Std. dev.</translation>
     </message>
     <message>
         <source>ピーク間</source>
@@ -637,7 +637,7 @@
     </message>
     <message>
         <source>卓越周波数</source>
-        <translation>Dominant frequency</translation>
+        <translation>Dominant freq.</translation>
     </message>
     <message>
         <source>選択した区間にサンプルがありません</source>
