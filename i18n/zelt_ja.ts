@@ -129,5 +129,49 @@
         <source>Simulated loggers are not looked for: %1</source>
         <translation>模擬ロガーは探しません: %1</translation>
     </message>
+    <message>
+        <source>To repeat the update, press Start, then Update.</source>
+        <translation>更新をやり直すには、Start を押してから Update を押してください。</translation>
+    </message>
+    <message>
+        <source>To repeat the update, run zelt firmware again.</source>
+        <translation>更新をやり直すには、zelt firmware をもう一度実行してください。</translation>
+    </message>
+    <message>
+        <source>The logger is left in its loader with a partly written program (the image stopped at line %1 of %2): it has no working program until an update is completed. %3</source>
+        <translation>ロガーはプログラムが途中まで書き込まれたままローダーに残っています（イメージは %2 行中 %1 行目で止まりました）。更新が完了するまで、動くプログラムがありません。%3</translation>
+    </message>
+    <message>
+        <source>Update not started: port lost before the logger answered "e" with "#".</source>
+        <translation>更新は始まっていません: ロガーが「e」に「#」で応答する前にポートが失われました。</translation>
+    </message>
+    <message>
+        <source>Update not started: the logger did not answer "e" with "#" within %1 s.</source>
+        <translation>更新は始まっていません: ロガーが %1 秒以内に「e」に「#」で応答しませんでした。</translation>
+    </message>
+    <message>
+        <source> Nothing of the image was sent, but the logger is in its loader and its program may be erased already. %1</source>
+        <translation> イメージは何も送信していませんが、ロガーはローダーにあり、プログラムはすでに消去されているかもしれません。%1</translation>
+    </message>
+    <message>
+        <source>Port lost before the logger answered "qs" with "M".</source>
+        <translation>ロガーが「qs」に「M」で応答する前にポートが失われました。</translation>
+    </message>
+    <message>
+        <source>The logger did not answer "qs" with "M" within %1 s.</source>
+        <translation>ロガーが %1 秒以内に「qs」に「M」で応答しませんでした。</translation>
+    </message>
+    <message>
+        <source> The image was sent, but the update is not confirmed: the logger may still be in its loader. %1</source>
+        <translation> イメージは送信しましたが、更新は確認できていません: ロガーはまだローダーにあるかもしれません。%1</translation>
+    </message>
+    <message>
+        <source>Update stopped: the logger did not answer line %1 of %2 within %3 s. %4</source>
+        <translation>更新を中止しました: ロガーが %2 行中 %1 行目に %3 秒以内に応答しませんでした。%4</translation>
+    </message>
+    <message>
+        <source>Update stopped: port lost at line %1 of %2 (%3). %4</source>
+        <translation>更新を中止しました: %2 行中 %1 行目でポートが失われました（%3）。%4</translation>
+    </message>
 </context>
 </TS>

@@ -128,6 +128,14 @@ void useLanguage(Language language)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
+void unloadLanguage()
+{
+    QCoreApplication::removeTranslator(&toolTranslator());
+    QCoreApplication::removeTranslator(&qtTranslator());
+    gLanguage = Language::Japanese;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
 Language currentLanguage()
 {
     return gLanguage;

@@ -34,6 +34,10 @@ inline constexpr char kLanguagePreference[] = "window/language";
 // window gets its QEvent::LanguageChange before this returns.
 void useLanguage(Language language);
 Language currentLanguage();
+// Removes the translations: every text as it is written in the source, as
+// the programs without windows show them (the command-line tool's messages
+// in English). The windows' choice is Japanese again.
+void unloadLanguage();
 // A text of the tool in the current language (itself when it has no
 // translation: values, units, names).
 QString translated(const QString& text);
