@@ -5,6 +5,7 @@
 #include "shell/TForm1.h"
 #include "ZeltVersion.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QEvent>
 #include <QKeySequence>
@@ -17,8 +18,8 @@ QString aboutText()
 {
     return QStringList{
         QStringLiteral("ZELT-VIEW"),
-        translated(QStringLiteral("バージョン %1")).arg(QString::fromLatin1(ZELT_VERSION)),
-        translated(QStringLiteral("ライセンス: %1")).arg(QStringLiteral("GPL-3.0-or-later")),
+        QCoreApplication::translate("zelt", "バージョン %1").arg(QString::fromLatin1(ZELT_VERSION)),
+        QCoreApplication::translate("zelt", "ライセンス: %1").arg(QStringLiteral("GPL-3.0-or-later")),
         QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())),
         QStringLiteral("FFTW %1").arg(QString::fromLatin1(fftw_version)),
     }.join(QLatin1Char('\n'));
@@ -38,7 +39,7 @@ AboutFeature::AboutFeature(TForm1& form) : QObject(&form), f_(form), action_(new
 
 void AboutFeature::retranslate()
 {
-    action_->setText(translated(QStringLiteral("バージョン情報")));
+    action_->setText(QCoreApplication::translate("zelt", "バージョン情報"));
 }
 
 bool AboutFeature::eventFilter(QObject* watched, QEvent* event)

@@ -161,7 +161,7 @@ Application::Application(const Options& options) : owned_(std::make_unique<Owned
     // user registered there is never talked to); the user is told once the
     // window is up.
     if (const std::string problem = portDirectoryProblem(); !problem.empty()) {
-        const QString text = QStringLiteral("Simulated loggers are not looked for: %1").arg(QString::fromLocal8Bit(problem.c_str()));
+        const QString text = QCoreApplication::translate("zelt", "Simulated loggers are not looked for: %1").arg(QString::fromLocal8Bit(problem.c_str()));
         QTimer::singleShot(0, form1_.get(), [form = form1_.get(), text] { form->guard([&] { form->dialogs().message(text); }); });
     }
 }

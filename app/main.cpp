@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "ZeltVersion.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -27,7 +28,7 @@ public:
         } catch (const std::exception& e) {
             QMessageBox::critical(nullptr, applicationDisplayName(), QString::fromUtf8(e.what()));
         } catch (...) {
-            QMessageBox::critical(nullptr, applicationDisplayName(), QStringLiteral("Unexpected error"));
+            QMessageBox::critical(nullptr, applicationDisplayName(), QCoreApplication::translate("zelt", "Unexpected error"));
         }
         return false;
     }

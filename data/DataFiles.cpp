@@ -4,6 +4,7 @@
 #include "platform/FileErrors.h"
 #include "platform/LineFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,18 +77,18 @@ QString loadAnywayQuestion(DataFileKind kind, const QString& path)
     QString what;
     switch (kind) {
     case DataFileKind::Empty:
-        what = QStringLiteral("このファイルは空です。記録データではありません。");
+        what = QCoreApplication::translate("zelt", "このファイルは空です。記録データではありません。");
         break;
     case DataFileKind::Binary:
-        what = QStringLiteral("このファイルはテキストではありません（バイナリデータです）。記録データではありません。");
+        what = QCoreApplication::translate("zelt", "このファイルはテキストではありません（バイナリデータです）。記録データではありません。");
         break;
     case DataFileKind::NotRecording:
-        what = QStringLiteral("このファイルは記録データではありません（1行目が「Start」で始まっていません）。");
+        what = QCoreApplication::translate("zelt", "このファイルは記録データではありません（1行目が「Start」で始まっていません）。");
         break;
     case DataFileKind::Recording:
         return {};
     }
-    return QStringLiteral("%1\n%2\nログに読み込みますか？").arg(QDir::toNativeSeparators(path), what);
+    return QCoreApplication::translate("zelt", "%1\n%2\nログに読み込みますか？").arg(QDir::toNativeSeparators(path), what);
 }
 
 bool confirmDataFile(Dialogs& dialogs, const QString& path)

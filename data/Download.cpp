@@ -11,6 +11,7 @@
 #include "platform/PeriodicTimer.h"
 #include "shell/TForm1.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -90,9 +91,9 @@ void DownloadFeature::finishDownload(const QString& cutShortBy)
         [this](int remaining) { f_.ProgressBar1->setValue(remaining); }, cutShortBy);
 
     if (result.irregular)
-        f_.dialogs().message(QStringLiteral("時間不整合"));
+        f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "時間不整合")));
     if (result.badRecords > 0)
-        f_.dialogs().message(QStringLiteral("読めないレコードが %1 件ありました (\"//Bad Record\" の行)").arg(result.badRecords));
+        f_.dialogs().message(QCoreApplication::translate("zelt", "読めないレコードが %1 件ありました (\"//Bad Record\" の行)").arg(result.badRecords));
     f_.ProgressBar1->hide();
 
     // Minutes and seconds of the elapsed time; whole hours are not counted.

@@ -6,11 +6,39 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace zelt {
+
+namespace {
+
+// A reason a download was cut short, in the current language: the reasons
+// are written in English (the data's note keeps them so), some with a
+// value behind a fixed part.
+QString reasonInLanguage(const QString& why)
+{
+    static const char* const kFixed[] = {QT_TRANSLATE_NOOP("zelt", "the end mark came early"),
+                                         QT_TRANSLATE_NOOP("zelt", "no end mark from the logger")};
+    for (const char* fixed : kFixed)
+        if (why == QLatin1String(fixed))
+            return QCoreApplication::translate("zelt", fixed);
+    const QString portLost = QStringLiteral("port lost: ");
+    if (why.startsWith(portLost))
+        return QCoreApplication::translate("zelt", "port lost: %1").arg(why.mid(portLost.size()));
+    const QString noEndMark = QStringLiteral(" lines without an end mark");
+    if (why.endsWith(noEndMark)) {
+        bool ok = false;
+        const int lines = why.left(why.size() - noEndMark.size()).toInt(&ok);
+        if (ok)
+            return QCoreApplication::translate("zelt", "%1 lines without an end mark").arg(lines);
+    }
+    return why;
+}
+
+}  // namespace
 
 namespace {
 const char kColumnHeader[] = "date time,x(G),y(G),z(G),temperature(C)";
@@ -96,13 +124,18 @@ DownloadExchange::Result DownloadExchange::finish(const QByteArray& yearText, co
         result.note = toCp932(
             QStringLiteral("// Download incomplete (%1): %2%3 records arrived //").arg(result.why).arg(count).arg(of));
         add(result.note);
-        result.message = announced >= 0 ? QStringLiteral("ダウンロードが完了していません (%1)。%2 件中 %3 件を受信しました。")
-                                              .arg(result.why)
-                                              .arg(announced)
-                                              .arg(count)
-                                        : QStringLiteral("ダウンロードが完了していません (%1)。%2 件を受信しました。")
-                                              .arg(result.why)
-                                              .arg(count);
+        // The note in the data keeps the reason as it is; the message gives
+        // it in the window's language.
+        const QString why = reasonInLanguage(result.why);
+        result.message =
+            announced >= 0
+                ? QCoreApplication::translate("zelt", "ダウンロードが完了していません (%1)。%2 件中 %3 件を受信しました。")
+                      .arg(why)
+                      .arg(announced)
+                      .arg(count)
+                : QCoreApplication::translate("zelt", "ダウンロードが完了していません (%1)。%2 件を受信しました。")
+                      .arg(why)
+                      .arg(count);
     }
     return result;
 }

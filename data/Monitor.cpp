@@ -2,6 +2,7 @@
 
 #include "link/ComPort.h"
 #include "platform/Cp932.h"
+#include "platform/Language.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Widgets.h"
@@ -106,7 +107,7 @@ void MonitorFeature::switchOn()
 
     f_.Timer1->setInterval(0);
     f_.monitorMode = 1;
-    f_.Button10->setText(QStringLiteral("もどる"));
+    showCaption(f_.Button10, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "もどる")));
     f_.Memo1->clear();
     f_.Memo1->addLine("On monitoring");
 
@@ -135,7 +136,7 @@ void MonitorFeature::switchOff()
     f_.Timer1->setInterval(kIdleTickMs);
     f_.monitorMode = 0;
     f_.refreshPending = 1;
-    f_.Button10->setText(QStringLiteral("モニタ"));
+    showCaption(f_.Button10, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "モニタ")));
     QPalette palette = f_.Button10->palette();
     palette.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::WindowText));
     f_.Button10->setPalette(palette);

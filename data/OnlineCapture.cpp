@@ -60,7 +60,7 @@ void OnlineCaptureFeature::Button40Click()
 
     // The duration.
     QString value = QStringLiteral("30");
-    if (!f_.dialogs().inputQuery(QStringLiteral("5msec"), QStringLiteral("オンラインデータ取得します。秒数を指定してください"),
+    if (!f_.dialogs().inputQuery(QStringLiteral("5msec"), QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "オンラインデータ取得します。秒数を指定してください")),
                                  value))
         return;
     f_.onlineSampleCount = captureSeconds(value) * kSamplesPerSecond;

@@ -164,9 +164,9 @@ void StartModeFeature::Button1Click()
 {
     const int difference = boxKey() - d_.reservationKeyAtShow;
     if (difference < 0)
-        f_.dialogs().message(QStringLiteral("来年の話ですけど、よいですか？"));
+        f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "来年の話ですけど、よいですか？")));
     if (difference > kFarAheadKeyUnits)
-        f_.dialogs().message(QStringLiteral("ずいぶんさきですけど、よいですか？"));
+        f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "ずいぶんさきですけど、よいですか？")));
     f_.reservationText = d_.ComboBox1->currentText() + QLatin1Char('/') + d_.ComboBox2->currentText() +
                          QLatin1Char(' ') + d_.ComboBox3->currentText() + QLatin1Char(':') +
                          d_.ComboBox4->currentText();
@@ -175,7 +175,7 @@ void StartModeFeature::Button1Click()
     if (f_.reservationState == 2) {
         // The start-mode box asked for this time: the reserved start goes out now.
         f_.reservationState = 1;
-        ComboBox4Change(f_.ComboBox4->currentText());
+        ComboBox4Change(f_.ComboBox4->value());
     }
     f_.reservationState = 1;
 }
@@ -187,14 +187,14 @@ void StartModeFeature::ComboBox2Change()
     d_.pendingDay = day;
     if (month == 2) {
         if (day == 29) {
-            f_.dialogs().message(QStringLiteral("うるう年ですか？"));
+            f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "うるう年ですか？")));
         } else if (day >= 30) {
-            f_.dialogs().message(QStringLiteral("その日は指定できません"));
+            f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "その日は指定できません")));
             d_.pendingDay = 28;
         }
     } else if (month == 4 || month == 6 || month == 9 || month == 11) {
         if (day == 31) {
-            f_.dialogs().message(QStringLiteral("その日は指定できません"));
+            f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "その日は指定できません")));
             d_.pendingDay = 30;
         }
     }

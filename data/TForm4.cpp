@@ -1,5 +1,6 @@
 #include "data/TForm4.h"
 
+#include "platform/Language.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Readable.h"
 
@@ -10,7 +11,7 @@ namespace zelt {
 TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("計算結果"));
+    showCaption(this, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "計算結果")));
     resize(263, 161);
     int y = 4;
     const auto label = [this, &y](const char* name) {

@@ -1,5 +1,6 @@
 #include "data/TForm5.h"
 
+#include "platform/Language.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Readable.h"
 
@@ -22,22 +23,28 @@ QStringList twoDigits(int from, int to)
 TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("予約時間"));
+    showCaption(this, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "予約時間")));
     resize(262, 110);
     const auto box = [this](const char* name, const char* caption, int x, const QStringList& items) {
-        auto* l = new QLabel(QString::fromUtf8(caption), this);
-        l->setGeometry(x + 14, 8, 20, 16);
+        // As wide as its box: room for the word in either language.
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("label") + QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignHCenter);
+        l->setGeometry(x, 8, 52, 16);
+        showCaption(l, QString::fromUtf8(caption));
         auto* c = new SettingsBox(this);
         c->setObjectName(QString::fromLatin1(name));
         c->setGeometry(x, 26, 52, 24);
         c->addItems(items);
         return c;
     };
-    ComboBox1 = box("ComboBox1", "月", 8, twoDigits(1, 12));
-    ComboBox2 = box("ComboBox2", "日", 68, twoDigits(1, 31));
-    ComboBox3 = box("ComboBox3", "時", 136, twoDigits(0, 23) << QStringLiteral("00"));
-    ComboBox4 = box("ComboBox4", "分", 202, twoDigits(0, 59) << QStringLiteral("00"));
-    auto* colon = new QLabel(QStringLiteral("："), this);
+    ComboBox1 = box("ComboBox1", QT_TRANSLATE_NOOP("zelt", "月"), 8, twoDigits(1, 12));
+    ComboBox2 = box("ComboBox2", QT_TRANSLATE_NOOP("zelt", "日"), 68, twoDigits(1, 31));
+    ComboBox3 = box("ComboBox3", QT_TRANSLATE_NOOP("zelt", "時"), 136, twoDigits(0, 23) << QStringLiteral("00"));
+    ComboBox4 = box("ComboBox4", QT_TRANSLATE_NOOP("zelt", "分"), 202, twoDigits(0, 59) << QStringLiteral("00"));
+    auto* colon = new QLabel(this);
+    colon->setObjectName(QStringLiteral("labelColon"));
+    showCaption(colon, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "：")));
     QFont bold = colon->font();
     bold.setBold(true);
     colon->setFont(bold);

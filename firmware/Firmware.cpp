@@ -40,7 +40,7 @@ void pauseForPort()
 
 QString firmwareNoImageMessage()
 {
-    return QStringLiteral("The log no longer holds the firmware image. Press Start first.");
+    return QCoreApplication::translate("zelt", "The log no longer holds the firmware image. Press Start first.");
 }
 
 QString firmwareNeedsFileMessage()
@@ -57,7 +57,7 @@ FirmwareFeature::FirmwareFeature(TForm1& form) : QObject(&form), f_(form), trans
     hexFileButton = new QPushButton(QStringLiteral("HEX..."), &f_);
     hexFileButton->setObjectName(QStringLiteral("ButtonHexFile"));
     hexFileButton->setGeometry(388, 48, 60, 24);
-    hexFileButton->setToolTip(QStringLiteral("Open the logger's firmware (Intel HEX file)"));
+    hexFileButton->setToolTip(QCoreApplication::translate("zelt", "Open the logger's firmware (Intel HEX file)"));
     hexFileButton->show();
     // Under "Update", where the progress bar runs; the bar covers it while
     // it is shown.
@@ -150,8 +150,8 @@ bool FirmwareFeature::imageToSend(Image* image) const
 void FirmwareFeature::showImageChoice()
 {
     Image image;
-    const QString text = imageToSend(&image) ? QStringLiteral("Update sends: %1").arg(image.name)
-                                             : QStringLiteral("No firmware file open: press \"HEX...\" to open one");
+    const QString text = imageToSend(&image) ? QCoreApplication::translate("zelt", "Update sends: %1").arg(image.name)
+                                             : QCoreApplication::translate("zelt", "No firmware file open: press \"HEX...\" to open one");
     imageLabel->setText(text);
     f_.Button39->setToolTip(text);
     imageLabel->setVisible(!f_.Button39->isHidden() || !fileName_.isEmpty());
@@ -233,7 +233,7 @@ void FirmwareFeature::Button39Click()
         f_.dialogs().message(firmwareNoImageMessage());
         return;
     }
-    f_.dialogs().message(QStringLiteral("Do not Release or Power off until update completed"));
+    f_.dialogs().message(QCoreApplication::translate("zelt", "Do not Release or Power off until update completed"));
 
     f_.savedTimerInterval = f_.Timer1->interval();
     f_.Timer1->setInterval(0);
@@ -382,12 +382,12 @@ void FirmwareFeature::hideProgress()
 
 QString firmwareProgressFormat()
 {
-    return translated(QStringLiteral("%v / %m 行（%p%）"));
+    return QCoreApplication::translate("zelt", "%v / %m 行（%p%）");
 }
 
 QString firmwareDoneMessage(int lineCount, int linesSent)
 {
-    return translated(QStringLiteral("更新が完了しました（%1 行のうち %2 行を送信）")).arg(lineCount).arg(linesSent);
+    return QCoreApplication::translate("zelt", "更新が完了しました（%1 行のうち %2 行を送信）").arg(lineCount).arg(linesSent);
 }
 
 }  // namespace zelt

@@ -3,6 +3,7 @@
 #include "link/ComPort.h"
 #include "link/LoggerLink.h"
 
+#include <QCoreApplication>
 #include <optional>
 
 namespace zelt {
@@ -48,14 +49,14 @@ namespace {
 
 QString repeatAdvice(UpdateFrom from)
 {
-    return from == UpdateFrom::Window ? QStringLiteral("To repeat the update, press Start, then Update.")
-                                      : QStringLiteral("To repeat the update, run zelt firmware again.");
+    return from == UpdateFrom::Window ? QCoreApplication::translate("zelt", "To repeat the update, press Start, then Update.")
+                                      : QCoreApplication::translate("zelt", "To repeat the update, run zelt firmware again.");
 }
 
 // A transfer that stopped part way.
 QString partlyWritten(int lineIndex, int lineCount, UpdateFrom from)
 {
-    return QStringLiteral("The logger is left in its loader with a partly written program (the image stopped at line %1 of %2): "
+    return QCoreApplication::translate("zelt", "The logger is left in its loader with a partly written program (the image stopped at line %1 of %2): "
                           "it has no working program until an update is completed. %3")
         .arg(lineIndex)
         .arg(lineCount)
@@ -66,26 +67,26 @@ QString partlyWritten(int lineIndex, int lineCount, UpdateFrom from)
 
 QString firmwareNotReadyMessage(int limitMs, bool portClosed, UpdateFrom from)
 {
-    return (portClosed ? QStringLiteral("Update not started: port lost before the logger answered \"e\" with \"#\".")
-                       : QStringLiteral("Update not started: the logger did not answer \"e\" with \"#\" within %1 s.")
+    return (portClosed ? QCoreApplication::translate("zelt", "Update not started: port lost before the logger answered \"e\" with \"#\".")
+                       : QCoreApplication::translate("zelt", "Update not started: the logger did not answer \"e\" with \"#\" within %1 s.")
                              .arg(seconds(limitMs))) +
-           QStringLiteral(" Nothing of the image was sent, but the logger is in its loader and its program may be "
+           QCoreApplication::translate("zelt", " Nothing of the image was sent, but the logger is in its loader and its program may be "
                           "erased already. %1")
                .arg(repeatAdvice(from));
 }
 
 QString firmwareNoVerifyMessage(int limitMs, bool portClosed, UpdateFrom from)
 {
-    return (portClosed ? QStringLiteral("Port lost before the logger answered \"qs\" with \"M\".")
-                       : QStringLiteral("The logger did not answer \"qs\" with \"M\" within %1 s.").arg(seconds(limitMs))) +
-           QStringLiteral(" The image was sent, but the update is not confirmed: the logger may still be in its "
+    return (portClosed ? QCoreApplication::translate("zelt", "Port lost before the logger answered \"qs\" with \"M\".")
+                       : QCoreApplication::translate("zelt", "The logger did not answer \"qs\" with \"M\" within %1 s.").arg(seconds(limitMs))) +
+           QCoreApplication::translate("zelt", " The image was sent, but the update is not confirmed: the logger may still be in its "
                           "loader. %1")
                .arg(repeatAdvice(from));
 }
 
 QString firmwareStalledMessage(int lineIndex, int lineCount, int limitMs, UpdateFrom from)
 {
-    return QStringLiteral("Update stopped: the logger did not answer line %1 of %2 within %3 s. %4")
+    return QCoreApplication::translate("zelt", "Update stopped: the logger did not answer line %1 of %2 within %3 s. %4")
         .arg(lineIndex)
         .arg(lineCount)
         .arg(seconds(limitMs))
@@ -94,7 +95,7 @@ QString firmwareStalledMessage(int lineIndex, int lineCount, int limitMs, Update
 
 QString firmwarePortLostMessage(const QString& cause, int lineIndex, int lineCount, UpdateFrom from)
 {
-    return QStringLiteral("Update stopped: port lost at line %1 of %2 (%3). %4")
+    return QCoreApplication::translate("zelt", "Update stopped: port lost at line %1 of %2 (%3). %4")
         .arg(lineIndex)
         .arg(lineCount)
         .arg(cause, partlyWritten(lineIndex, lineCount, from));

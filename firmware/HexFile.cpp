@@ -5,6 +5,7 @@
 #include "platform/FileErrors.h"
 #include "platform/LineFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -238,11 +239,11 @@ HexFileResult loadHexFile(const QString& path)
         // Only an ordinary file: a pipe would hold the tool until written to.
         openOrdinaryFile(file, path);
     } catch (const FileError& e) {
-        result.error = QStringLiteral("The firmware file %1 cannot be read: %2").arg(name, openProblem(e.problem()));
+        result.error = QCoreApplication::translate("zelt", "The firmware file %1 cannot be read: %2").arg(name, openProblem(e.problem()));
         return result;
     }
     if (file.size() > kMaxHexFileBytes) {
-        result.error = QStringLiteral("The firmware file %1 is not loaded: at %2 bytes it is too large for the logger's "
+        result.error = QCoreApplication::translate("zelt", "The firmware file %1 is not loaded: at %2 bytes it is too large for the logger's "
                                       "firmware.")
                            .arg(name)
                            .arg(file.size());
@@ -256,21 +257,21 @@ HexFileResult loadHexFile(const QString& path)
     line.reserve(kMaxHexLineLength + 2);
     qint64 total = 0;
     const auto tooLong = [&](qsizetype length) {
-        result.error = QStringLiteral("The firmware file %1 is not loaded; nothing was sent.\n%2")
+        result.error = QCoreApplication::translate("zelt", "The firmware file %1 is not loaded; nothing was sent.\n%2")
                            .arg(name, HexProblem{lines.size() + 1, tooLongLine(length)}.describe());
         return result;
     };
     for (;;) {
         const qint64 n = file.read(piece.data(), piece.size());
         if (n < 0) {
-            result.error = QStringLiteral("The firmware file %1 cannot be read: %2").arg(name, file.errorString());
+            result.error = QCoreApplication::translate("zelt", "The firmware file %1 cannot be read: %2").arg(name, file.errorString());
             return result;
         }
         if (n == 0)
             break;
         total += n;
         if (total > kMaxHexFileBytes) {
-            result.error = QStringLiteral("The firmware file %1 is not loaded: it is too large for the logger's "
+            result.error = QCoreApplication::translate("zelt", "The firmware file %1 is not loaded: it is too large for the logger's "
                                           "firmware.")
                                .arg(name);
             return result;
@@ -301,7 +302,7 @@ HexFileResult loadHexFile(const QString& path)
     if (!lines.view(lines.size() - 1).isEmpty())
         lines.append(QByteArrayView());
     if (const std::optional<HexProblem> p = checkLoaderImage(lines)) {
-        result.error = QStringLiteral("The firmware file %1 is not loaded; nothing was sent.\n%2")
+        result.error = QCoreApplication::translate("zelt", "The firmware file %1 is not loaded; nothing was sent.\n%2")
                            .arg(name, p->describe());
         const QByteArrayView bad = lines.view(p->line - 1);
         if (!bad.isEmpty())

@@ -1,10 +1,11 @@
 #include "graph/AnalysisPanel.h"
 
 #include "graph/PlotMath.h"
+#include "platform/Language.h"
 #include "platform/Readable.h"
 
-#include "platform/Language.h"
-
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -69,11 +70,11 @@ void SpectrumView::setSpectra(const IntervalAnalysis& analysis, ValueUnit unit)
     analysis_ = analysis;
     unit_ = unit;
     if (analysis.count < 4)
-        note_ = QString::fromUtf8("スペクトルなし: サンプルが少なすぎます");
+        note_ = QT_TRANSLATE_NOOP("zelt", "スペクトルなし: サンプルが少なすぎます");
     else if (!analysis.intervalSeconds)
-        note_ = QString::fromUtf8("スペクトルなし: サンプリング間隔が一定ではありません");
+        note_ = QT_TRANSLATE_NOOP("zelt", "スペクトルなし: サンプリング間隔が一定ではありません");
     else
-        note_.clear();
+        note_ = nullptr;
     update();
 }
 
@@ -86,8 +87,8 @@ void SpectrumView::paintEvent(QPaintEvent*)
     const QColor paper = palette().color(backgroundRole());
     p.setPen(readableOn(palette().color(foregroundRole()), paper, kTextContrast));
     p.drawRect(area);
-    if (!note_.isEmpty()) {
-        p.drawText(area, Qt::AlignCenter, note_);
+    if (note_) {
+        p.drawText(area, Qt::AlignCenter, QCoreApplication::translate("zelt", note_));
         return;
     }
     double top = 0;
@@ -108,7 +109,7 @@ void SpectrumView::paintEvent(QPaintEvent*)
     p.drawText(QRect(area.left(), area.bottom() + 4, 60, 16), Qt::AlignLeft, QStringLiteral("0 Hz"));
     p.drawText(QRect(area.right() - 100, area.bottom() + 4, 100, 16), Qt::AlignRight, frequencyText(nyquist, 1));
     p.drawText(QRect(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignHCenter,
-               QString::fromUtf8("振幅 (%1, ハン窓)").arg(unitText(unit_)));
+               QCoreApplication::translate("zelt", "振幅 (%1, ハン窓)").arg(unitText(unit_)));
     p.setClipRect(area.adjusted(1, 1, 0, 0));
     for (int a = 2; a >= 0; --a) {
         const Spectrum& s = analysis_.spectrum[a];
@@ -129,27 +130,26 @@ void SpectrumView::paintEvent(QPaintEvent*)
 
 namespace {
 
-// The panel's texts, in Japanese; the tabs' titles, the tables' headings and
-// the notes go through the translation here, the captions of its buttons and
-// labels through the windows' caption watch.
-const char* const kPanelTitle = "区間解析";
-const char* const kStatsTab = "統計";
-const char* const kEventsTab = "イベント";
-const char* const kSpectrumTab = "振幅スペクトル";
-const char* const kThresholdCaption = "しきい値 (G):";
-const char* const kHoldOffCaption = "ホールドオフ (s):";
-const char* const kThresholdTip = "合成加速度 sqrt(x²+y²+z²) がこの値以上のサンプルの連続をイベントとします";
-const char* const kNoThreshold = "しきい値を入力してください";
-const char* const kBadThreshold = "しきい値は 0 より大きい数値で入力してください";
-const char* const kEventCount = "イベント: %1 件";
-const char* const kEventStart = "開始";
-const char* const kEventDuration = "継続 (s)";
-const char* const kEventVector = "合成";
-const char* const kIrregular = "サンプリング間隔が一定ではありません";
-const char* const kComputing = "計算中...";
-const char* const kSaveCsv = "区間をCSV保存...";
+// The panel's texts, in Japanese, marked for the translation: shown in the
+// current language, and again on a change of language (retranslateUi).
+const char* const kPanelTitle = QT_TRANSLATE_NOOP("zelt", "区間解析");
+const char* const kStatsTab = QT_TRANSLATE_NOOP("zelt", "統計");
+const char* const kEventsTab = QT_TRANSLATE_NOOP("zelt", "イベント");
+const char* const kSpectrumTab = QT_TRANSLATE_NOOP("zelt", "振幅スペクトル");
+const char* const kThresholdCaption = QT_TRANSLATE_NOOP("zelt", "しきい値 (G):");
+const char* const kHoldOffCaption = QT_TRANSLATE_NOOP("zelt", "ホールドオフ (s):");
+const char* const kThresholdTip = QT_TRANSLATE_NOOP("zelt", "合成加速度 sqrt(x²+y²+z²) がこの値以上のサンプルの連続をイベントとします");
+const char* const kNoThreshold = QT_TRANSLATE_NOOP("zelt", "しきい値を入力してください");
+const char* const kBadThreshold = QT_TRANSLATE_NOOP("zelt", "しきい値は 0 より大きい数値で入力してください");
+const char* const kEventCount = QT_TRANSLATE_NOOP("zelt", "イベント: %1 件");
+const char* const kEventStart = QT_TRANSLATE_NOOP("zelt", "開始時刻");
+const char* const kEventDuration = QT_TRANSLATE_NOOP("zelt", "継続 (s)");
+const char* const kEventVector = QT_TRANSLATE_NOOP("zelt", "合成");
+const char* const kIrregular = QT_TRANSLATE_NOOP("zelt", "サンプリング間隔が一定ではありません");
+const char* const kComputing = QT_TRANSLATE_NOOP("zelt", "計算中...");
+const char* const kSaveCsv = QT_TRANSLATE_NOOP("zelt", "区間をCSV保存...");
 
-QString text(const char* japanese) { return translated(QString::fromUtf8(japanese)); }
+QString text(const char* japanese) { return QCoreApplication::translate("zelt", japanese); }
 
 }  // namespace
 
@@ -189,7 +189,6 @@ void LogPlotView::paintEvent(QPaintEvent*)
 AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("AnalysisPanel"));
-    setWindowTitle(QString::fromUtf8(kPanelTitle));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
@@ -223,7 +222,7 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats->addWidget(Table);
     stats->addStretch(1);
-    Tabs->addTab(StatsPage, text(kStatsTab));
+    Tabs->addTab(StatsPage, QString());
 
     // Events.
     EventsPage = new QWidget;
@@ -231,13 +230,14 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     auto* events = new QVBoxLayout(EventsPage);
     events->setContentsMargins(4, 4, 4, 4);
     auto* fields = new QHBoxLayout;
-    auto* thresholdLabel = new QLabel(QString::fromUtf8(kThresholdCaption), EventsPage);
+    auto* thresholdLabel = new QLabel(EventsPage);
+    thresholdLabel->setObjectName(QStringLiteral("ThresholdLabel"));
     ThresholdEdit = new QLineEdit(EventsPage);
     ThresholdEdit->setObjectName(QStringLiteral("ThresholdEdit"));
-    ThresholdEdit->setToolTip(text(kThresholdTip));
     ThresholdEdit->setMaximumWidth(70);
     thresholdLabel->setBuddy(ThresholdEdit);
-    auto* holdOffLabel = new QLabel(QString::fromUtf8(kHoldOffCaption), EventsPage);
+    auto* holdOffLabel = new QLabel(EventsPage);
+    holdOffLabel->setObjectName(QStringLiteral("HoldOffLabel"));
     HoldOffEdit = new QLineEdit(QStringLiteral("1"), EventsPage);
     HoldOffEdit->setObjectName(QStringLiteral("HoldOffEdit"));
     HoldOffEdit->setMaximumWidth(50);
@@ -259,7 +259,7 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     EventTable->verticalHeader()->setDefaultSectionSize(EventTable->fontMetrics().height() + 6);
     EventTable->setMinimumHeight(120);
     events->addWidget(EventTable, 1);
-    Tabs->addTab(EventsPage, text(kEventsTab));
+    Tabs->addTab(EventsPage, QString());
     const auto thresholdDone = [this] {
         if (onThreshold)
             onThreshold();
@@ -309,12 +309,11 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     spectrum->setContentsMargins(4, 4, 4, 4);
     Spectrum = new SpectrumView(SpectrumPage);
     spectrum->addWidget(Spectrum, 1);
-    Tabs->addTab(SpectrumPage, text(kSpectrumTab));
+    Tabs->addTab(SpectrumPage, QString());
 
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setRange(0, 1000);
-    Progress->setFormat(text(kComputing));
     // The bar has its room even while no computation runs (a blank page in
     // its place): the panel, placed clear of the graph's controls at its
     // size, does not grow when one starts.
@@ -322,7 +321,7 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
     progressSlot_->addWidget(new QWidget(progressSlot_));
     progressSlot_->addWidget(Progress);
     auto* bottom = new QHBoxLayout;
-    SaveCsvButton = new QPushButton(QString::fromUtf8(kSaveCsv), this);
+    SaveCsvButton = new QPushButton(this);
     SaveCsvButton->setObjectName(QStringLiteral("SaveCsvButton"));
     bottom->addWidget(SaveCsvButton);
     bottom->addWidget(progressSlot_, 1);
@@ -331,6 +330,7 @@ AnalysisPanel::AnalysisPanel(QWidget* owner) : QWidget(owner, Qt::Tool)
         if (onSaveCsv)
             onSaveCsv();
     });
+    retranslateUi();
     resize(480, 440);
 }
 
@@ -347,6 +347,8 @@ void AnalysisPanel::showProgress(double done)
 void AnalysisPanel::showShock(const ShockSummary& summary, const std::optional<std::vector<ShockEvent>>& events,
                               const std::optional<ShockPsd>& psd, const std::optional<ShockSrs>& srs)
 {
+    shock_ = ShownShock{summary, events, psd, srs};
+    markedEvent_ = -1;
     events_ = events ? *events : std::vector<ShockEvent>{};
     EventTable->clearContents();
     EventTable->setRowCount(static_cast<int>(events_.size()));
@@ -390,6 +392,7 @@ void AnalysisPanel::showShock(const ShockSummary& summary, const std::optional<s
 
 void AnalysisPanel::markEvent(int index)
 {
+    markedEvent_ = index;
     for (int row = 0; row < EventTable->rowCount(); ++row) {
         const QTableWidgetItem* item = EventTable->item(row, 0);
         if (item && item->data(Qt::UserRole).toInt() == index) {
@@ -401,25 +404,74 @@ void AnalysisPanel::markEvent(int index)
     EventTable->clearSelection();
 }
 
+void AnalysisPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}
+
+void AnalysisPanel::retranslateRows()
+{
+    Table->setVerticalHeaderLabels({QCoreApplication::translate("zelt", "最大"), QCoreApplication::translate("zelt", "最小"),
+                                    QCoreApplication::translate("zelt", "平均"), QStringLiteral("RMS"),
+                                    QCoreApplication::translate("zelt", "標準偏差"),
+                                    QCoreApplication::translate("zelt", "ピーク間"),
+                                    QCoreApplication::translate("zelt", "クレストファクタ"),
+                                    QCoreApplication::translate("zelt", "卓越周波数")});
+}
+
+// The panel's texts in the current language, the summary of the interval
+// shown included.
+void AnalysisPanel::retranslateUi()
+{
+    setWindowTitle(text(kPanelTitle));
+    retranslateRows();
+    Tabs->setTabText(Tabs->indexOf(StatsPage), text(kStatsTab));
+    Tabs->setTabText(Tabs->indexOf(EventsPage), text(kEventsTab));
+    Tabs->setTabText(Tabs->indexOf(SpectrumPage), text(kSpectrumTab));
+    findChild<QLabel*>(QStringLiteral("ThresholdLabel"))->setText(text(kThresholdCaption));
+    findChild<QLabel*>(QStringLiteral("HoldOffLabel"))->setText(text(kHoldOffCaption));
+    ThresholdEdit->setToolTip(text(kThresholdTip));
+    Progress->setFormat(text(kComputing));
+    SaveCsvButton->setText(text(kSaveCsv));
+    if (summary_)
+        Summary->setText(summary_());
+    Spectrum->update();
+    // The events, PSD and SRS shown, written again in the language (their
+    // headings, counts and legends), the marked event still marked.
+    if (shock_) {
+        const ShownShock shown = *shock_;
+        const int marked = markedEvent_;
+        showShock(shown.summary, shown.events, shown.psd, shown.srs);
+        if (marked >= 0)
+            markEvent(marked);
+    }
+}
+
 void AnalysisPanel::showAnalysis(const IntervalAnalysis& r, const GraphSampleTable& table, ValueUnit unit)
 {
     const QString u = unitText(unit);
-    QString summary;
+    // Kept as the way to write it, so that a change of language writes it again.
     if (r.count == 0) {
-        summary = QString::fromUtf8("選択した区間にサンプルがありません");
+        summary_ = [] { return QCoreApplication::translate("zelt", "選択した区間にサンプルがありません"); };
     } else {
-        summary = QString::fromUtf8("区間: %1 〜 %2  (%3 サンプル)")
-                      .arg(QString::fromLatin1(table.timeText(r.firstRow)), QString::fromLatin1(table.timeText(r.lastRow)))
-                      .arg(r.count);
-        summary += QLatin1Char('\n');
-        summary += r.intervalSeconds ? QString::fromUtf8("サンプリング間隔: %1 ms").arg(number(*r.intervalSeconds * 1000, 1))
-                                     : QString::fromUtf8("サンプリング間隔: 一定ではありません");
-        summary += QLatin1Char('\n');
-        summary += QString::fromUtf8("合成加速度の最大: %1 %2  (%3)")
-                       .arg(number(inUnit(r.peakMagnitude, unit)), u,
-                            QString::fromLatin1(table.timeText(r.peakMagnitudeRow)));
+        summary_ = [first = QString::fromLatin1(table.timeText(r.firstRow)),
+                    last = QString::fromLatin1(table.timeText(r.lastRow)), count = r.count,
+                    interval = r.intervalSeconds ? number(*r.intervalSeconds * 1000, 1) : QString(),
+                    peak = number(inUnit(r.peakMagnitude, unit)), u,
+                    peakAt = QString::fromLatin1(table.timeText(r.peakMagnitudeRow))] {
+            QString summary = QCoreApplication::translate("zelt", "区間: %1 〜 %2  (%3 サンプル)").arg(first, last).arg(count);
+            summary += QLatin1Char('\n');
+            summary += !interval.isEmpty()
+                           ? QCoreApplication::translate("zelt", "サンプリング間隔: %1 ms").arg(interval)
+                           : QCoreApplication::translate("zelt", "サンプリング間隔: 一定ではありません");
+            summary += QLatin1Char('\n');
+            summary += QCoreApplication::translate("zelt", "合成加速度の最大: %1 %2  (%3)").arg(peak, u, peakAt);
+            return summary;
+        };
     }
-    Summary->setText(summary);
+    Summary->setText(summary_());
     for (int a = 0; a < 3; ++a) {
         const SeriesStats& s = r.axis[a];
         const QString cells[8] = {

@@ -11,6 +11,7 @@
 #include "graph/GraphPainter.h"
 #include "graph/SpectrumPlot.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -30,7 +31,8 @@ class SpectrumView : public QWidget {
 public:
     explicit SpectrumView(QWidget* parent = nullptr);
     void setSpectra(const IntervalAnalysis& analysis, ValueUnit unit);
-    QString note() const { return note_; }  // what is shown instead of a spectrum
+    // What is shown instead of a spectrum, in the current language.
+    QString note() const { return note_ ? QCoreApplication::translate("zelt", note_) : QString(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,7 +40,7 @@ protected:
 private:
     IntervalAnalysis analysis_;
     ValueUnit unit_ = ValueUnit::G;
-    QString note_;
+    const char* note_ = nullptr;  // a marked text
 };
 
 // A PSD or SRS drawn (log-log), or a note why there is none.
@@ -102,10 +104,25 @@ public:
 
     const std::vector<ShockEvent>& events() const { return events_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslateUi();
+    void retranslateRows();
+    std::function<QString()> summary_;  // the summary of the interval shown, in the current language
     // Sizes the columns so that every cell's text is whole.
     void fitColumns();
     std::vector<ShockEvent> events_;
+    // What showShock shows, kept to write it again in another language.
+    struct ShownShock {
+        ShockSummary summary;
+        std::optional<std::vector<ShockEvent>> events;
+        std::optional<ShockPsd> psd;
+        std::optional<ShockSrs> srs;
+    };
+    std::optional<ShownShock> shock_;
+    int markedEvent_ = -1;
     QStackedWidget* progressSlot_ = nullptr;
 };
 

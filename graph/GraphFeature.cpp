@@ -11,6 +11,7 @@
 #include "platform/LogMemo.h"
 #include "shell/TForm1.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -377,8 +378,9 @@ void GraphFeature::Button12Click()
     if (!line0.startsWith("Start")) {
         // A data set that is no recording is refused, and the user told why.
         f1_.dialogs().message(memo.size() == 0 || (memo.size() == 1 && line0.isEmpty())
-                                  ? QStringLiteral("グラフを表示できません: ログにデータがありません")
-                                  : QStringLiteral("グラフを表示できません: 1行目が「Start」で始まっていません（記録データではありません）"));
+                                  ? QCoreApplication::translate("zelt", "グラフを表示できません: ログにデータがありません")
+                                  : QCoreApplication::translate(
+                                        "zelt", "グラフを表示できません: 1行目が「Start」で始まっていません（記録データではありません）"));
         return;
     }
     f1_.countsPerG = countsPerGFromHeader(line0, f1_.countsPerG);
@@ -397,7 +399,7 @@ void GraphFeature::Button12Click()
             f1_.recordLines.set(i, graphRecordLine(memo.view(i)));
     }
     if (memo.size() > lineLimit_)
-        f1_.dialogs().message(QStringLiteral("データが多すぎます。グラフは先頭の%1行だけを表示します (全%2行)")
+        f1_.dialogs().message(QCoreApplication::translate("zelt", "データが多すぎます。グラフは先頭の%1行だけを表示します (全%2行)")
                                   .arg(lineLimit_)
                                   .arg(memo.size()));
     f_.close();
@@ -460,7 +462,7 @@ void GraphFeature::ScrollBar1Change()
 
 void GraphFeature::ComboBox1Change()
 {
-    if (const auto item = timeBaseItem(f_.ComboBox1->currentText())) {
+    if (const auto item = timeBaseItem(f_.ComboBox1->currentData().toString())) {
         scaleNumerator = item->numerator;
         scaleDenominator = item->denominator;
         f_.Edit8->setText(QString::number(item->value / 40));
@@ -644,7 +646,7 @@ void GraphFeature::applyTenths(std::int64_t tenths)
     // The list names the time base when the zoom is one of its items.
     int shown = f_.ComboBox1->count() - 1;
     for (int i = 0; i < f_.ComboBox1->count(); ++i) {
-        const auto item = timeBaseItem(f_.ComboBox1->itemText(i));
+        const auto item = timeBaseItem(f_.ComboBox1->itemData(i).toString());
         if (item && item->numerator == scaleNumerator && item->denominator == scaleDenominator &&
             item->value / 40 == timeDivisor)
             shown = i;
@@ -760,7 +762,7 @@ void GraphFeature::showReadout(int row, QPoint at)
     if (table.humidity[row] != 0)
         climate += QStringLiteral("  %1%RH").arg(table.humidity[row]);
     const QString text = QStringLiteral("%1%2\nX %3  Y %4  Z %5\n%6")
-                             .arg(pinnedRow_ == row ? QString::fromUtf8("固定 ") : QString(),
+                             .arg(pinnedRow_ == row ? QCoreApplication::translate("zelt", "固定") + QLatin1Char(' ') : QString(),
                                   QString::fromLatin1(table.timeText(row)), value(table.x[row]),
                                   value(table.y[row]), value(table.z[row]), climate);
     f_.Readout->setText(text);
@@ -1121,7 +1123,7 @@ void GraphFeature::exportPicture(const QString& format)
     }
     buffer.close();
     if (bytes.isEmpty())
-        throw std::runtime_error(QStringLiteral("%1 を作成できません: %2").arg(format.toUpper(), path).toStdString());
+        throw std::runtime_error(QCoreApplication::translate("zelt", "%1 を作成できません: %2").arg(format.toUpper(), path).toStdString());
     writeBytesFile(bytes, path);
 }
 

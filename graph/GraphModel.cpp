@@ -1,5 +1,6 @@
 #include "graph/GraphModel.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 
@@ -303,7 +304,7 @@ void computeIntervalStats(const GraphSampleTable& t, int start, int end, int axi
     if (meanOverride != QStringLiteral("VOID"))
         overrideValue = meanOverride.trimmed().toInt(&overrideOk);
     stats.meanNote = overrideOk ? QString()
-                                : QStringLiteral("平均値指定 \"%1\" は整数でないため無視").arg(meanOverride);
+                                : QCoreApplication::translate("zelt", "平均値指定 \"%1\" は整数でないため無視").arg(meanOverride);
     stats.statsMean = 0;
     if (n <= 0)
         return;

@@ -5,6 +5,7 @@
 #include "ZeltVersion.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,43 +17,43 @@ namespace zelt {
 
 namespace {
 
-// The report's texts, in Japanese; shown through the caller's translation.
-const char* const kTitle = "衝撃・振動解析レポート";
-const char* const kMade = "作成: %1  %2";
-const char* const kSource = "データ: %1";
-const char* const kHeadLines = "記録のヘッダ (ロガーの識別と設定)";
-const char* const kRecording = "記録: %1 〜 %2  (%3 サンプル, %4 秒)";
-const char* const kInterval = "解析区間: %1 〜 %2  (%3 サンプル, %4 秒)";
-const char* const kRegular = "サンプリング間隔: %1 ms";
-const char* const kIrregular = "サンプリング間隔: 一定ではありません (PSD, SRS, ΔV なし)";
-const char* const kGraphTitle = "記録全体のグラフ (橙: イベント)";
-const char* const kParameters = "解析条件";
-const char* const kParameterText =
-    "しきい値 %1 (合成加速度), ホールドオフ %2 s, PSD セグメント %3 サンプル (ウェルチ法, ハン窓, 50% 重なり), "
-    "SRS Q=%4, %5 〜 %6 Hz (1/12 オクターブ, 最大絶対加速度)";
-const char* const kNotApplicable = "なし";
-const char* const kSummary = "概要";
-const char* const kAxis = "軸";
-const char* const kMin = "最小";
-const char* const kMax = "最大";
-const char* const kMean = "平均";
-const char* const kStd = "標準偏差";
-const char* const kPeakToPeak = "ピーク間";
-const char* const kCrest = "クレストファクタ";
-const char* const kVectorPeak = "合成加速度の最大: %1 G  (%2)";
-const char* const kTemperature = "温度: 最小 %1 ℃, 最大 %2 ℃, 平均 %3 ℃";
-const char* const kHumidity = "湿度: 最小 %1 %RH, 最大 %2 %RH, 平均 %3 %RH";
-const char* const kEvents = "イベント: 全 %1 件 (ピークの大きい順に %2 件)";
-const char* const kNoEvents = "イベント: しきい値以上のサンプルはありません";
-const char* const kNoThreshold = "イベント: しきい値が指定されていないため、求めていません";
-const char* const kStart = "開始";
-const char* const kDuration = "継続 s";
-const char* const kVector = "合成";
-const char* const kDeltaV = "ΔV m/s (X, Y, Z)";
-const char* const kSpectra = "スペクトル";
-const char* const kNoSpectra = "サンプリング間隔が一定ではないため、PSD と SRS はありません";
-const char* const kPage = "%1 / %2 ページ";
-const char* const kNoSrs = "SRS なし: %1 〜 %2 Hz にナイキスト周波数未満の固有振動数がありません";
+// The report's texts, in Japanese, marked for the translation tools;
+// shown through the caller's translation.
+const char* const kTitle = QT_TRANSLATE_NOOP("zelt", "衝撃・振動解析レポート");
+const char* const kMade = QT_TRANSLATE_NOOP("zelt", "作成: %1  %2");
+const char* const kSource = QT_TRANSLATE_NOOP("zelt", "データ: %1");
+const char* const kHeadLines = QT_TRANSLATE_NOOP("zelt", "記録のヘッダ (ロガーの識別と設定)");
+const char* const kRecording = QT_TRANSLATE_NOOP("zelt", "記録: %1 〜 %2  (%3 サンプル, %4 秒)");
+const char* const kInterval = QT_TRANSLATE_NOOP("zelt", "解析区間: %1 〜 %2  (%3 サンプル, %4 秒)");
+const char* const kRegular = QT_TRANSLATE_NOOP("zelt", "サンプリング間隔: %1 ms");
+const char* const kIrregular = QT_TRANSLATE_NOOP("zelt", "サンプリング間隔: 一定ではありません (PSD, SRS, ΔV なし)");
+const char* const kGraphTitle = QT_TRANSLATE_NOOP("zelt", "記録全体のグラフ (橙: イベント)");
+const char* const kParameters = QT_TRANSLATE_NOOP("zelt", "解析条件");
+const char* const kParameterText = QT_TRANSLATE_NOOP("zelt", "しきい値 %1 (合成加速度), ホールドオフ %2 s, PSD セグメント %3 サンプル (ウェルチ法, ハン窓, 50% 重なり), "
+    "SRS Q=%4, %5 〜 %6 Hz (1/12 オクターブ, 最大絶対加速度)");
+const char* const kNotApplicable = QT_TRANSLATE_NOOP("zelt", "なし");
+const char* const kSummary = QT_TRANSLATE_NOOP("zelt", "概要");
+const char* const kAxis = QT_TRANSLATE_NOOP("zelt", "軸");
+const char* const kMin = QT_TRANSLATE_NOOP("zelt", "最小");
+const char* const kMax = QT_TRANSLATE_NOOP("zelt", "最大");
+const char* const kMean = QT_TRANSLATE_NOOP("zelt", "平均");
+const char* const kStd = QT_TRANSLATE_NOOP("zelt", "標準偏差");
+const char* const kPeakToPeak = QT_TRANSLATE_NOOP("zelt", "ピーク間");
+const char* const kCrest = QT_TRANSLATE_NOOP("zelt", "クレストファクタ");
+const char* const kVectorPeak = QT_TRANSLATE_NOOP("zelt", "合成加速度の最大: %1 G  (%2)");
+const char* const kTemperature = QT_TRANSLATE_NOOP("zelt", "温度: 最小 %1 ℃, 最大 %2 ℃, 平均 %3 ℃");
+const char* const kHumidity = QT_TRANSLATE_NOOP("zelt", "湿度: 最小 %1 %RH, 最大 %2 %RH, 平均 %3 %RH");
+const char* const kEvents = QT_TRANSLATE_NOOP("zelt", "イベント: 全 %1 件 (ピークの大きい順に %2 件)");
+const char* const kNoEvents = QT_TRANSLATE_NOOP("zelt", "イベント: しきい値以上のサンプルはありません");
+const char* const kNoThreshold = QT_TRANSLATE_NOOP("zelt", "イベント: しきい値が指定されていないため、求めていません");
+const char* const kStart = QT_TRANSLATE_NOOP("zelt", "開始時刻");
+const char* const kDuration = QT_TRANSLATE_NOOP("zelt", "継続 s");
+const char* const kVector = QT_TRANSLATE_NOOP("zelt", "合成");
+const char* const kDeltaV = QT_TRANSLATE_NOOP("zelt", "ΔV m/s (X, Y, Z)");
+const char* const kSpectra = QT_TRANSLATE_NOOP("zelt", "スペクトル");
+const char* const kNoSpectra = QT_TRANSLATE_NOOP("zelt", "サンプリング間隔が一定ではないため、PSD と SRS はありません");
+const char* const kPage = QT_TRANSLATE_NOOP("zelt", "%1 / %2 ページ");
+const char* const kNoSrs = QT_TRANSLATE_NOOP("zelt", "SRS なし: %1 〜 %2 Hz にナイキスト周波数未満の固有振動数がありません");
 
 QString tr(const ReportOptions& o, const char* japanese)
 {

@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>接続</source>
-        <translation>Connected</translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>待機</source>
@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>予約日時</source>
-        <translation>Reserved</translation>
+        <translation>Start at</translation>
     </message>
     <message>
         <source>検出値</source>
@@ -73,11 +73,11 @@
     </message>
     <message>
         <source>新規開始</source>
-        <translation>New start</translation>
+        <translation>Restart</translation>
     </message>
     <message>
         <source>時間表示</source>
-        <translation>Show time</translation>
+        <translation>Clock</translation>
     </message>
     <message>
         <source>エンドレス</source>
@@ -137,7 +137,7 @@
     </message>
     <message>
         <source>分</source>
-        <translation>Min</translation>
+        <translation>Minute</translation>
     </message>
     <message>
         <source>：</source>
@@ -557,7 +557,7 @@
     </message>
     <message>
         <source>標準偏差</source>
-        <translation>Std. deviation</translation>
+        <translation>Std. dev.</translation>
     </message>
     <message>
         <source>ピーク間</source>
@@ -569,7 +569,7 @@
     </message>
     <message>
         <source>卓越周波数</source>
-        <translation>Dominant frequency</translation>
+        <translation>Dominant freq.</translation>
     </message>
     <message>
         <source>しきい値 (G):</source>
@@ -596,8 +596,12 @@
         <translation>Events: %1</translation>
     </message>
     <message>
+        <source>開始時刻</source>
+        <translation>Start time</translation>
+    </message>
+    <message>
         <source>開始</source>
-        <translation>Start</translation>
+        <translation>Started</translation>
     </message>
     <message>
         <source>継続 (s)</source>
@@ -742,6 +746,244 @@
     <message>
         <source>SRS なし: %1 〜 %2 Hz にナイキスト周波数未満の固有振動数がありません</source>
         <translation>No SRS: no natural frequency from %1 to %2 Hz lies below the Nyquist frequency</translation>
+        <source>今すぐ開始</source>
+        <translation>Start now</translation>
+    </message>
+    <message>
+        <source>予約開始</source>
+        <translation>Reserved start</translation>
+    </message>
+    <message>
+        <source>予約開始*</source>
+        <translation>Reserved start*</translation>
+    </message>
+    <message>
+        <source>記録開始</source>
+        <translation>Start mode</translation>
+    </message>
+    <message>
+        <source>0.5秒</source>
+        <translation>0.5 s</translation>
+    </message>
+    <message>
+        <source>0.16秒</source>
+        <translation>0.16 s</translation>
+    </message>
+    <message>
+        <source>記録全体を表示 (ホイール: 拡大縮小, ドラッグ: 移動, Shift+ドラッグ: 区間選択)</source>
+        <translation>Show the whole recording (wheel: zoom, drag: move, Shift+drag: select an interval)</translation>
+    </message>
+    <message>
+        <source>グラフをファイルに保存</source>
+        <translation>Save the graph to a file</translation>
+    </message>
+    <message>
+        <source>●最大値  : %c%2d.%3sg    (%d)dgt</source>
+        <translation>●Max     : %c%2d.%3sg    (%d)dgt</translation>
+    </message>
+    <message>
+        <source>●最小値  : %c%2d.%3sg    (%d)dgt</source>
+        <translation>●Min     : %c%2d.%3sg    (%d)dgt</translation>
+    </message>
+    <message>
+        <source>●平均値  : %c%2d.%3sg    (%d)dgt</source>
+        <translation>●Mean    : %c%2d.%3sg    (%d)dgt</translation>
+    </message>
+    <message>
+        <source>●データ数  : %1個</source>
+        <translation>●Samples : %1</translation>
+    </message>
+    <message>
+        <source>開始:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>終了:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>グラフを表示できません: ログにデータがありません</source>
+        <translation>Cannot show the graph: the log holds no data</translation>
+    </message>
+    <message>
+        <source>グラフを表示できません: 1行目が「Start」で始まっていません（記録データではありません）</source>
+        <translation>Cannot show the graph: the first line does not begin with "Start" (this is not a recording)</translation>
+    </message>
+    <message>
+        <source>データが多すぎます。グラフは先頭の%1行だけを表示します (全%2行)</source>
+        <translation>Too much data. The graph shows only the first %1 lines (of %2)</translation>
+    </message>
+    <message>
+        <source>固定</source>
+        <translation>Pinned</translation>
+    </message>
+    <message>
+        <source>%1 を作成できません: %2</source>
+        <translation>Cannot create the %1 file: %2</translation>
+    </message>
+    <message>
+        <source>平均値指定 "%1" は整数でないため無視</source>
+        <translation>Mean override "%1" ignored: not a whole number</translation>
+    </message>
+    <message>
+        <source>スペクトルなし: サンプルが少なすぎます</source>
+        <translation>No spectrum: too few samples</translation>
+    </message>
+    <message>
+        <source>スペクトルなし: サンプリング間隔が一定ではありません</source>
+        <translation>No spectrum: the sampling interval is not constant</translation>
+    </message>
+    <message>
+        <source>振幅 (%1, ハン窓)</source>
+        <translation>Amplitude (%1, Hann)</translation>
+    </message>
+    <message>
+        <source>選択した区間にサンプルがありません</source>
+        <translation>The selected interval holds no samples</translation>
+    </message>
+    <message>
+        <source>区間: %1 〜 %2  (%3 サンプル)</source>
+        <translation>Interval: %1 to %2  (%3 samples)</translation>
+    </message>
+    <message>
+        <source>サンプリング間隔: 一定ではありません</source>
+        <translation>Sampling interval: not constant</translation>
+    </message>
+    <message>
+        <source>合成加速度の最大: %1 %2  (%3)</source>
+        <translation>Largest resultant acceleration: %1 %2  (%3)</translation>
+    </message>
+    <message>
+        <source>0.01秒</source>
+        <comment>time base</comment>
+        <translation>0.01 s</translation>
+    </message>
+    <message>
+        <source>0.1秒</source>
+        <comment>time base</comment>
+        <translation>0.1 s</translation>
+    </message>
+    <message>
+        <source>0.2秒</source>
+        <comment>time base</comment>
+        <translation>0.2 s</translation>
+    </message>
+    <message>
+        <source>0.5秒</source>
+        <comment>time base</comment>
+        <translation>0.5 s</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <comment>time base</comment>
+        <translation>1 s</translation>
+    </message>
+    <message>
+        <source>10秒</source>
+        <comment>time base</comment>
+        <translation>10 s</translation>
+    </message>
+    <message>
+        <source>30秒</source>
+        <comment>time base</comment>
+        <translation>30 s</translation>
+    </message>
+    <message>
+        <source>分</source>
+        <comment>time base</comment>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>10分</source>
+        <comment>time base</comment>
+        <translation>10 min</translation>
+    </message>
+    <message>
+        <source>30分</source>
+        <comment>time base</comment>
+        <translation>30 min</translation>
+    </message>
+    <message>
+        <source>時間</source>
+        <comment>time base</comment>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>2時間</source>
+        <comment>time base</comment>
+        <translation>2 h</translation>
+    </message>
+    <message>
+        <source>3時間</source>
+        <comment>time base</comment>
+        <translation>3 h</translation>
+    </message>
+    <message>
+        <source>6時間</source>
+        <comment>time base</comment>
+        <translation>6 h</translation>
+    </message>
+    <message>
+        <source>12時間</source>
+        <comment>time base</comment>
+        <translation>12 h</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <comment>time base</comment>
+        <translation>1 day</translation>
+    </message>
+    <message>
+        <source>来年の話ですけど、よいですか？</source>
+        <translation>That is next year. Is that right?</translation>
+    </message>
+    <message>
+        <source>ずいぶんさきですけど、よいですか？</source>
+        <translation>That is a long way ahead. Is that right?</translation>
+    </message>
+    <message>
+        <source>うるう年ですか？</source>
+        <translation>Is it a leap year?</translation>
+    </message>
+    <message>
+        <source>その日は指定できません</source>
+        <translation>That day cannot be chosen</translation>
+    </message>
+    <message>
+        <source>読めないレコードが %1 件ありました ("//Bad Record" の行)</source>
+        <translation>%1 records could not be read (the "//Bad Record" lines)</translation>
+    </message>
+    <message>
+        <source>ダウンロードが完了していません (%1)。%2 件中 %3 件を受信しました。</source>
+        <translation>The download is incomplete (%1). %3 of %2 records arrived.</translation>
+    </message>
+    <message>
+        <source>ダウンロードが完了していません (%1)。%2 件を受信しました。</source>
+        <translation>The download is incomplete (%1). %2 records arrived.</translation>
+    </message>
+    <message>
+        <source>このファイルは空です。記録データではありません。</source>
+        <translation>This file is empty. It is not a recording.</translation>
+    </message>
+    <message>
+        <source>このファイルはテキストではありません（バイナリデータです）。記録データではありません。</source>
+        <translation>This file is not text (it holds binary data). It is not a recording.</translation>
+    </message>
+    <message>
+        <source>このファイルは記録データではありません（1行目が「Start」で始まっていません）。</source>
+        <translation>This file is not a recording (its first line does not begin with "Start").</translation>
+    </message>
+    <message>
+        <source>%1
+%2
+ログに読み込みますか？</source>
+        <translation>%1
+%2
+Load it into the log anyway?</translation>
+    </message>
+    <message>
+        <source>ロガーが無応答のまま待つ秒数</source>
+        <translation>Seconds a silent logger is waited for</translation>
     </message>
 </context>
 </TS>

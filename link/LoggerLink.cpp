@@ -389,7 +389,7 @@ void LoggerLink::applyReport(const ReportLine& L)
     case 's':
         if (!hasE || L.at(e + 5) == '\0')
             return;
-        v.startMode = L.at(e + 5) == '0' ? QStringLiteral("Sleep") : QStringLiteral("開始");
+        v.startMode = L.at(e + 5) == '0' ? QStringLiteral("Sleep") : QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "開始"));
         break;
     case 'w':
         if (!hasE)

@@ -50,8 +50,8 @@ QByteArray ReportLine::valueAt(int p) const
 QString samplingTextFor(char code)
 {
     switch (code) {
-    case '0': return QStringLiteral("0.5秒");
-    case '1': return QStringLiteral("0.16秒");
+    case '0': return QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "0.5秒"));
+    case '1': return QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "0.16秒"));
     case '2': return QStringLiteral("8Hz");
     case '3': return QStringLiteral("16Hz");
     case '4': return QStringLiteral("Trace(32Hz)");

@@ -3,6 +3,7 @@
 #include "link/SerialDevice.h"
 
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -123,7 +124,7 @@ void QtComPort::openOn(quint16 n)
             reason = denied.isEmpty() ? reason + QStringLiteral(" (the port may be in use by another program)") : denied;
         }
         serial_->clearError();
-        fail(QStringLiteral("Cannot open %1 (%2): %3").arg(name, device, reason));
+        fail(QCoreApplication::translate("zelt", "Cannot open %1 (%2): %3").arg(name, device, reason));
     }
 
     const bool configured = serial_->setBaudRate(QSerialPort::Baud115200)
@@ -135,7 +136,7 @@ void QtComPort::openOn(quint16 n)
         const QString reason = serial_->errorString();
         serial_->close();
         serial_->clearError();
-        fail(QStringLiteral("Cannot configure %1 (%2): %3").arg(name, device, reason));
+        fail(QCoreApplication::translate("zelt", "Cannot configure %1 (%2): %3").arg(name, device, reason));
     }
 
     // Modem lines: a pseudo-terminal (the simulated logger) has none and
@@ -153,7 +154,7 @@ void QtComPort::openOn(quint16 n)
         const QString reason = serial_->errorString();
         serial_->close();
         serial_->clearError();
-        fail(QStringLiteral("Cannot configure %1 (%2): %3").arg(name, device, reason));
+        fail(QCoreApplication::translate("zelt", "Cannot configure %1 (%2): %3").arg(name, device, reason));
     }
 
     // Bytes handed on at once: every round trip of an exchange (the firmware
@@ -269,7 +270,7 @@ void QtComPort::PutString(const QByteArray& text)
         return;
     const qint64 queued = serial_->write(text);
     if (queued != text.size()) {
-        fail(QStringLiteral("Sending to %1 failed: %2 of %3 bytes were taken (%4)")
+        fail(QCoreApplication::translate("zelt", "Sending to %1 failed: %2 of %3 bytes were taken (%4)")
                  .arg(comName(comNumber_))
                  .arg(std::max<qint64>(queued, 0))
                  .arg(text.size())

@@ -1,5 +1,6 @@
 #include "link/SerialDevice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ LowLatency requestLowLatency(qintptr fd, const QString& devicePath, const QStrin
 QString permissionDeniedText(const QString& devicePath, const QString& groupName)
 {
     const QString group = groupName.isEmpty() ? QStringLiteral("dialout") : groupName;
-    return QStringLiteral("Permission denied: %1; add your user to the %2 group (sudo usermod -aG %2 $USER, then "
+    return QCoreApplication::translate("zelt", "Permission denied: %1; add your user to the %2 group (sudo usermod -aG %2 $USER, then "
                           "log in again), or install the package's udev rule")
         .arg(devicePath, group);
 }

@@ -1,5 +1,6 @@
 #include "link/WinComPort.h"
 
+#include <QCoreApplication>
 #include <QWinEventNotifier>
 #include <QtGlobal>
 #include <algorithm>
@@ -108,10 +109,10 @@ void WinComPort::openOn(quint16 n)
     case win::LineProblem::NoSuchPort:
         fail(QStringLiteral("%1 does not exist (there is no device %2)").arg(name, device));
     case win::LineProblem::InUse:
-        fail(QStringLiteral("Cannot open %1 (%2): %3 (the port may be in use by another program)")
+        fail(QCoreApplication::translate("zelt", "Cannot open %1 (%2): %3 (the port may be in use by another program)")
                  .arg(name, device, systemText(opened.systemError)));
     default:
-        fail(QStringLiteral("Cannot open %1 (%2): %3").arg(name, device, systemText(opened.systemError)));
+        fail(QCoreApplication::translate("zelt", "Cannot open %1 (%2): %3").arg(name, device, systemText(opened.systemError)));
     }
 
     device_ = device;

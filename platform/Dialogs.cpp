@@ -45,8 +45,8 @@ bool QtDialogs::question(const QString& text)
                     QMessageBox::Yes | QMessageBox::No, parent_);
     // The captions in the interface's language, whatever translations the
     // toolkit has loaded.
-    box.button(QMessageBox::Yes)->setText(translated(QStringLiteral("はい(&Y)")));
-    box.button(QMessageBox::No)->setText(translated(QStringLiteral("いいえ(&N)")));
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("zelt", "はい(&Y)"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("zelt", "いいえ(&N)"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -5,6 +5,7 @@
 // exception ever reaches the toolkit's event loop.
 #include "platform/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -25,7 +26,7 @@ void guarded(Dialogs& dialogs, Handler&& handler) noexcept
         }
     } catch (...) {
         try {
-            dialogs.message(QStringLiteral("Unexpected error"));
+            dialogs.message(QCoreApplication::translate("zelt", "Unexpected error"));
         } catch (...) {
         }
     }

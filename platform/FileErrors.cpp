@@ -88,29 +88,29 @@ QString fileProblemText(FileProblem problem)
 {
     switch (problem) {
     case FileProblem::NotFound:
-        return localized("ファイルがありません");
+        return localized(QT_TRANSLATE_NOOP("zelt", "ファイルがありません"));
     case FileProblem::FolderNotFound:
-        return localized("フォルダーがありません");
+        return localized(QT_TRANSLATE_NOOP("zelt", "フォルダーがありません"));
     case FileProblem::IsFolder:
-        return localized("ファイルではなくフォルダーです");
+        return localized(QT_TRANSLATE_NOOP("zelt", "ファイルではなくフォルダーです"));
     case FileProblem::AccessDenied:
-        return localized("アクセスが拒否されました");
+        return localized(QT_TRANSLATE_NOOP("zelt", "アクセスが拒否されました"));
     case FileProblem::DiskFull:
-        return localized("ディスクの空き容量が足りません");
+        return localized(QT_TRANSLATE_NOOP("zelt", "ディスクの空き容量が足りません"));
     case FileProblem::NotOrdinary:
-        return localized("通常のファイルではありません");
+        return localized(QT_TRANSLATE_NOOP("zelt", "通常のファイルではありません"));
     case FileProblem::NoReader:
-        return localized("パイプを読むプログラムがありません");
+        return localized(QT_TRANSLATE_NOOP("zelt", "パイプを読むプログラムがありません"));
     case FileProblem::ReaderGone:
-        return localized("パイプを読むプログラムが終了しました");
+        return localized(QT_TRANSLATE_NOOP("zelt", "パイプを読むプログラムが終了しました"));
     case FileProblem::Stalled:
-        return localized("書き込んだデータが受け取られません");
+        return localized(QT_TRANSLATE_NOOP("zelt", "書き込んだデータが受け取られません"));
     case FileProblem::Interrupted:
-        return localized("中断されました");
+        return localized(QT_TRANSLATE_NOOP("zelt", "中断されました"));
     case FileProblem::Failed:
         break;
     }
-    return localized("入出力エラー");
+    return localized(QT_TRANSLATE_NOOP("zelt", "入出力エラー"));
 }
 
 QString fileTooLargeReason(qint64 lines, qint64 neededBytes, qint64 allowedBytes)
@@ -120,7 +120,7 @@ QString fileTooLargeReason(qint64 lines, qint64 neededBytes, qint64 allowedBytes
     // always the larger.
     const QString needed = QString::number((neededBytes + (1 << 20) - 1) >> 20);
     const QString allowed = QString::number(allowedBytes >> 20);
-    return localized("%1 行あり、読み込むには %2 MB のメモリが要ります（この大きさのファイルでは %3 MB まで）")
+    return localized(QT_TRANSLATE_NOOP("zelt", "%1 行あり、読み込むには %2 MB のメモリが要ります（この大きさのファイルでは %3 MB まで）"))
         .arg(numbers.toString(lines), needed, allowed);
 }
 
@@ -129,16 +129,16 @@ QString fileErrorText(FileAction action, const QString& path, const QString& rea
     QString what;
     switch (action) {
     case FileAction::Open:
-        what = localized("ファイルを開けません");
+        what = localized(QT_TRANSLATE_NOOP("zelt", "ファイルを開けません"));
         break;
     case FileAction::Read:
-        what = localized("ファイルを読み込めません");
+        what = localized(QT_TRANSLATE_NOOP("zelt", "ファイルを読み込めません"));
         break;
     case FileAction::Write:
-        what = localized("ファイルに書き込めません");
+        what = localized(QT_TRANSLATE_NOOP("zelt", "ファイルに書き込めません"));
         break;
     }
-    return localized("%1: %2（%3）").arg(what, QDir::toNativeSeparators(path), reason);
+    return localized(QT_TRANSLATE_NOOP("zelt", "%1: %2（%3）")).arg(what, QDir::toNativeSeparators(path), reason);
 }
 
 QString fileErrorText(FileAction action, const QString& path, FileProblem problem)

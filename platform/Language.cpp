@@ -2,128 +2,83 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
-#include <functional>
-#include <vector>
 
 namespace zelt {
 
 namespace {
 
 constexpr char kContext[] = "zelt";
-const char kSource[] = "zeltCaptionSource";  // the text as the tool set it
-const char kShown[] = "zeltCaptionShown";    // what it shows of it
-const char kTitleSource[] = "zeltTitleSource";
-const char kTitleShown[] = "zeltTitleShown";
+const char kSource[] = "zeltCaptionSource";  // the text a caption was set from
 
 Language gLanguage = Language::Japanese;
 
-QTranslator& translator()
+// The tool's translation: zelt_en (Japanese -> English) or zelt_ja (the
+// English messages -> Japanese).
+QTranslator& toolTranslator()
 {
     static QTranslator t;
     return t;
 }
 
-bool isCaption(const QObject* o)
+// Qt's own texts (the buttons and labels of its dialogs), in Japanese only:
+// in English they are Qt's sources.
+QTranslator& qtTranslator()
 {
-    return qobject_cast<const QAbstractButton*>(o) || qobject_cast<const QLabel*>(o) ||
-           qobject_cast<const QGroupBox*>(o);
+    static QTranslator t;
+    return t;
 }
 
-QString captionOf(const QObject* o)
+bool loadQtJapanese()
 {
-    if (const auto* b = qobject_cast<const QAbstractButton*>(o))
-        return b->text();
-    if (const auto* l = qobject_cast<const QLabel*>(o))
-        return l->text();
-    if (const auto* g = qobject_cast<const QGroupBox*>(o))
-        return g->title();
-    return QString();
+    const QString name = QStringLiteral("qtbase_ja");
+    // Where Qt keeps them, else beside the program (a package that brings
+    // its own copy).
+    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QCoreApplication::applicationDirPath() + QStringLiteral("/translations")})
+        if (!folder.isEmpty() && qtTranslator().load(name, folder))
+            return true;
+    return false;
 }
 
-void setCaption(QObject* o, const QString& text)
+void show(QWidget* w, const QString& text)
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(o))
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(o))
+    else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(o))
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(text);
+    else
+        w->setWindowTitle(text);
 }
 
-// Brings one text up to date: a text the tool has set since the last look
-// becomes the source; what is shown is the source in the current language.
-void refresh(QObject* o, const char* sourceKey, const char* shownKey, const QString& current,
-             const std::function<void(const QString&)>& show)
-{
-    if (current != o->property(shownKey).toString() || !o->property(sourceKey).isValid())
-        o->setProperty(sourceKey, current);
-    const QString shown = translated(o->property(sourceKey).toString());
-    o->setProperty(shownKey, shown);
-    if (shown != current)
-        show(shown);
-}
-
-void refreshCaption(QObject* o)
-{
-    refresh(o, kSource, kShown, captionOf(o), [o](const QString& t) { setCaption(o, t); });
-}
-
-void refreshTitle(QWidget* w)
-{
-    refresh(w, kTitleSource, kTitleShown, w->windowTitle(), [w](const QString& t) { w->setWindowTitle(t); });
-}
-
-class CaptionWatch : public QObject {
+class LanguageWatch : public QObject {
 public:
+    LanguageWatch(QWidget* window, std::function<void()> more)
+        : QObject(window), window_(window), more_(std::move(more))
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // A caption the tool changed is looked at before it is painted; a
-        // title when it changes. In Japanese every text is shown as it was
-        // set, so paints pass untouched; a switch to English looks at every
-        // caption of the windows anyway.
-        if (gLanguage == Language::Japanese && event->type() != QEvent::ChildAdded)
-            return false;
-        if (event->type() == QEvent::Paint && isCaption(watched)) {
-            if (captionOf(watched) != watched->property(kShown).toString())
-                refreshCaption(watched);
-        } else if (event->type() == QEvent::WindowTitleChange && watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->windowTitle() != w->property(kTitleShown).toString())
-                refreshTitle(w);
-        } else if (event->type() == QEvent::ChildAdded) {
-            // Whatever it turns out to be once made: captions are told at paint.
-            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
-                child->installEventFilter(this);
+        if (watched == window_ && event->type() == QEvent::LanguageChange) {
+            retranslateCaptions(window_);
+            if (more_)
+                more_();
         }
         return false;
     }
+
+private:
+    QWidget* window_;
+    std::function<void()> more_;
 };
-
-CaptionWatch& watch()
-{
-    static CaptionWatch w;
-    return w;
-}
-
-std::vector<QPointer<QWidget>>& windows()
-{
-    static std::vector<QPointer<QWidget>> list;
-    return list;
-}
-
-void refreshWindow(QWidget* window)
-{
-    refreshTitle(window);
-    for (QWidget* w : window->findChildren<QWidget*>())
-        if (isCaption(w))
-            refreshCaption(w);
-}
 
 }  // namespace
 
@@ -141,7 +96,10 @@ Language chooseLanguage(const QStringList& arguments, const QString& remembered,
         return Language::English;
     if (remembered == QLatin1String("ja"))
         return Language::Japanese;
-    return system.language() == QLocale::English ? Language::English : Language::Japanese;
+    // "C" (LANG unset or C/POSIX) is no language the user chose.
+    const QLocale::Language l = system.language();
+    return l == QLocale::Japanese || l == QLocale::C || l == QLocale::AnyLanguage ? Language::Japanese
+                                                                                   : Language::English;
 }
 
 QString languageCode(Language language)
@@ -151,15 +109,31 @@ QString languageCode(Language language)
 
 void useLanguage(Language language)
 {
-    QCoreApplication::removeTranslator(&translator());
+    QCoreApplication::removeTranslator(&toolTranslator());
+    QCoreApplication::removeTranslator(&qtTranslator());
     gLanguage = Language::Japanese;
-    if (language == Language::English && translator().load(QStringLiteral(":/i18n/zelt_en.qm"))) {
-        QCoreApplication::installTranslator(&translator());
-        gLanguage = Language::English;
+    if (language == Language::English) {
+        if (toolTranslator().load(QStringLiteral(":/i18n/zelt_en.qm"))) {
+            QCoreApplication::installTranslator(&toolTranslator());
+            gLanguage = Language::English;
+        }
+    } else {
+        if (toolTranslator().load(QStringLiteral(":/i18n/zelt_ja.qm")))
+            QCoreApplication::installTranslator(&toolTranslator());
+        if (loadQtJapanese())
+            QCoreApplication::installTranslator(&qtTranslator());
     }
-    for (const QPointer<QWidget>& w : windows())
-        if (w)
-            refreshWindow(w);
+    // The windows are told now, not at the next turn of the event loop: what
+    // the caller shows next is in the new language.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+void unloadLanguage()
+{
+    QCoreApplication::removeTranslator(&toolTranslator());
+    QCoreApplication::removeTranslator(&qtTranslator());
+    gLanguage = Language::Japanese;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 Language currentLanguage()
@@ -169,20 +143,34 @@ Language currentLanguage()
 
 QString translated(const QString& text)
 {
-    if (gLanguage == Language::Japanese || text.isEmpty())
+    if (text.isEmpty())
         return text;
     return QCoreApplication::translate(kContext, text.toUtf8().constData());
 }
 
-void watchCaptions(QWidget* window)
+void showCaption(QWidget* control, const QString& source)
 {
-    window->installEventFilter(&watch());
-    // Every widget: captions for their paints, the others for captions
-    // added to them later.
+    control->setProperty(kSource, source);
+    show(control, translated(source));
+}
+
+QString captionSource(const QWidget* control)
+{
+    return control->property(kSource).toString();
+}
+
+void retranslateCaptions(QWidget* window)
+{
+    if (window->property(kSource).isValid())
+        show(window, translated(captionSource(window)));
     for (QWidget* w : window->findChildren<QWidget*>())
-        w->installEventFilter(&watch());
-    windows().emplace_back(window);
-    refreshWindow(window);
+        if (w->property(kSource).isValid())
+            show(w, translated(captionSource(w)));
+}
+
+void watchCaptions(QWidget* window, std::function<void()> more)
+{
+    window->installEventFilter(new LanguageWatch(window, std::move(more)));
 }
 
 }  // namespace zelt

@@ -127,9 +127,9 @@ bool LogMemo::loadFromFile(const QString& path)
     dialog.setObjectName(QStringLiteral("fileProgress"));
     dialog.setWindowTitle(QStringLiteral("FILE"));
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setLabelText(translated(QStringLiteral("ファイルを読み込んでいます")) + QLatin1Char('\n') +
+    dialog.setLabelText(QCoreApplication::translate("zelt", "ファイルを読み込んでいます") + QLatin1Char('\n') +
                         QDir::toNativeSeparators(path));
-    dialog.setCancelButtonText(translated(QStringLiteral("キャンセル")));
+    dialog.setCancelButtonText(QCoreApplication::translate("zelt", "キャンセル"));
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(std::numeric_limits<int>::max());  // shown here, not by its own guess

@@ -1,5 +1,6 @@
 #include "platform/SelectPortDialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -11,12 +12,12 @@ namespace zelt {
 SelectPortDialog::SelectPortDialog(const std::vector<SerialDeviceInfo>& ports, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Select Port"));
+    setWindowTitle(QCoreApplication::translate("zelt", "Select Port"));
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("The configured serial port is not valid."), this));
-    layout->addWidget(new QLabel(QStringLiteral("Please choose another port."), this));
+    layout->addWidget(new QLabel(QCoreApplication::translate("zelt", "The configured serial port is not valid."), this));
+    layout->addWidget(new QLabel(QCoreApplication::translate("zelt", "Please choose another port."), this));
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("portList"));
@@ -32,7 +33,7 @@ SelectPortDialog::SelectPortDialog(const std::vector<SerialDeviceInfo>& ports, Q
     buttons->addStretch();
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(QCoreApplication::translate("zelt", "Cancel"), this);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "platform/ComPortNames.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -25,12 +26,12 @@ void showSerialDevices(QWidget* owner)
     QDialog dialog(owner);
     dialog.setWindowTitle(QStringLiteral("DeviceManager"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(devices.empty() ? QStringLiteral("No serial device is connected.")
-                                                 : QStringLiteral("Serial devices of this computer:"),
+    layout->addWidget(new QLabel(devices.empty() ? QCoreApplication::translate("zelt", "No serial device is connected.")
+                                                 : QCoreApplication::translate("zelt", "Serial devices of this computer:"),
                                  &dialog));
     auto* table = new QTableWidget(static_cast<int>(devices.size()), 5, &dialog);
-    table->setHorizontalHeaderLabels({QStringLiteral("Port"), QStringLiteral("Device"), QStringLiteral("Driver"),
-                                      QStringLiteral("USB ID"), QStringLiteral("Description")});
+    table->setHorizontalHeaderLabels({QCoreApplication::translate("zelt", "Port"), QCoreApplication::translate("zelt", "Device"), QCoreApplication::translate("zelt", "Driver"),
+                                      QStringLiteral("USB ID"), QCoreApplication::translate("zelt", "Description")});
     for (int row = 0; row < static_cast<int>(devices.size()); ++row) {
         const SerialDeviceInfo& d = devices[static_cast<size_t>(row)];
         const QString usb = d.vendorId.isEmpty() ? QString() : d.vendorId + QLatin1Char(':') + d.productId;

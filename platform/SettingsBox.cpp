@@ -1,5 +1,8 @@
 #include "platform/SettingsBox.h"
 
+#include "platform/Language.h"
+
+#include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,9 +22,47 @@ SettingsBox::SettingsBox(QWidget* parent) : QComboBox(parent)
 void SettingsBox::showText(const QString& text)
 {
     reported_ = text;
+    if (!values_.contains(text))
+        values_.append(text);
     if (typing_)
         return;  // the user's unfinished text stays in the box
-    setEditText(text);
+    setEditText(translated(text));
+}
+
+void SettingsBox::addValues(const QStringList& values)
+{
+    for (const QString& v : values) {
+        addItem(translated(v), v);
+        if (!values_.contains(v))
+            values_.append(v);
+    }
+}
+
+QString SettingsBox::value() const
+{
+    return valueOf(currentText());
+}
+
+QString SettingsBox::valueOf(const QString& shown) const
+{
+    if (shown == translated(reported_))
+        return reported_;
+    for (const QString& v : values_)
+        if (translated(v) == shown)
+            return v;
+    return shown;
+}
+
+void SettingsBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        for (int i = 0; i < count(); ++i)
+            if (itemData(i).isValid())
+                setItemText(i, translated(itemData(i).toString()));
+        if (!typing_ && !reported_.isEmpty())
+            setEditText(translated(reported_));
+    }
+    QComboBox::changeEvent(event);
 }
 
 void SettingsBox::keyPressEvent(QKeyEvent* event)
@@ -31,7 +72,7 @@ void SettingsBox::keyPressEvent(QKeyEvent* event)
         // The typed text is given up: the box shows the last value again
         // and nothing is sent.
         typing_ = false;
-        setEditText(reported_);
+        setEditText(translated(reported_));
         event->accept();
         return;
     }
@@ -62,13 +103,13 @@ void SettingsBox::edited()
 void SettingsBox::activatedItem(int index)
 {
     typing_ = false;
-    report(itemText(index));
+    report(itemData(index).isValid() ? itemData(index).toString() : itemText(index));
 }
 
 void SettingsBox::finishTyping()
 {
     typing_ = false;
-    report(currentText());
+    report(value());
 }
 
 void SettingsBox::report(const QString& text)

@@ -16,6 +16,12 @@
 //
 // Texts set by the program (showText, or the toolkit's own setters) are no
 // change by the user and are not reported.
+//
+// The box deals in values (what the logger reports and is sent) and shows
+// each in the current language: a value that is a text of the tool
+// ("今すぐ開始", "0.5秒") is shown translated, and what the user picks or
+// types is reported as the value it shows, whatever the language. A change
+// of language shows the items and the value again.
 #include <QComboBox>
 #include <QString>
 
@@ -30,16 +36,23 @@ public:
     // the user is typing stays: the report does not overwrite it.
     void showText(const QString& text);
 
+    // Adds items by their values.
+    void addValues(const QStringList& values);
+    // The value the box shows (the text itself when it shows no value the
+    // box knows).
+    QString value() const;
+
     // The user has typed into the box and not yet confirmed the text.
     bool typing() const { return typing_; }
 
 signals:
-    // The user changed the text to text.
+    // The user changed the value to text.
     void userChanged(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void edited();
@@ -47,7 +60,10 @@ private:
     void finishTyping();
     void report(const QString& text);
 
-    QString reported_;     // the text last reported, or shown by the program
+    QString valueOf(const QString& shown) const;
+
+    QString reported_;     // the value last reported, or shown by the program
+    QStringList values_;   // every value shown or listed
     bool typing_ = false;  // typed since then, not yet confirmed
 };
 

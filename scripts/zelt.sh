@@ -20,7 +20,8 @@ toolchains="${ZELT_TOOLCHAINS:-$here/../shared/toolchains}"
 mode="${1:-}"
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgtest-dev
-          qt6-l10n-tools  # lrelease: the English translation
+          qt6-l10n-tools qt6-tools-dev  # lupdate/lrelease and CMake's Qt6LinguistTools: the translations
+          qt6-translations-l10n  # Qt's own dialogs in Japanese
           qt6-svg-dev libfftw3-dev  # the graph's SVG export and interval spectrum
           help2man  # the manual pages, from the programs' --help
           appstream  # appstreamcli: the AppStream metadata's test

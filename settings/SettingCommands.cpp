@@ -6,11 +6,11 @@
 
 namespace zelt {
 
-const QString kStartNow = QStringLiteral("今すぐ開始");
+const QString kStartNow = QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "今すぐ開始"));
 const QString kStartSleep = QStringLiteral("Sleep");
-const QString kStartRunning = QStringLiteral("開始");
-const QString kStartReserved = QStringLiteral("予約開始");
-const QString kStartReservedMarked = QStringLiteral("予約開始*");
+const QString kStartRunning = QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "開始"));
+const QString kStartReserved = QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "予約開始"));
+const QString kStartReservedMarked = QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "予約開始*"));
 
 QByteArray thresholdCommand(const QString& text)
 {

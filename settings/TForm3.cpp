@@ -1,5 +1,6 @@
 #include "settings/TForm3.h"
 
+#include "platform/Language.h"
 #include "platform/Readable.h"
 
 #include <QGuiApplication>
@@ -49,7 +50,8 @@ TForm3::TForm3(const QString& initialId, QWidget* parent) : QWidget(parent, Qt::
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Set_My_ID"));
     resize(280, 110);
-    Label1 = new QLabel(QStringLiteral("このZELTのID番号をセットします。"), this);
+    Label1 = new QLabel(this);
+    showCaption(Label1, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "このZELTのID番号をセットします。")));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 10, 260, 20);
     Edit1 = new QLineEdit(initialId, this);

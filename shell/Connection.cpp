@@ -5,6 +5,7 @@
 #include "link/ComPort.h"
 #include "link/LoggerLink.h"
 #include "platform/Clock.h"
+#include "platform/Language.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/PortRegistry.h"
@@ -67,7 +68,7 @@ void TForm1::Timer1Timer()
         // 6. No virtual COM port at all.
         setCaption(QStringLiteral("Can't find a ZELT") + versionCaption);
         Edit3->setText(QStringLiteral("No Port"));
-        Button4->setText(QStringLiteral("接<->続"));
+        showCaption(Button4, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "接<->続")));
         noLinkLook();
         autoConnectDone = 0;
         ApdComPort1->setOpen(false);
@@ -182,7 +183,7 @@ void TForm1::Button4Click()
     ApdComPort1->setComNumber(static_cast<quint16>(portNumberFromName(Edit3->text())));
     ApdComPort1->setOpen(false);
     ApdComPort1->setOpen(true);
-    Button4->setText(QStringLiteral("|=|"));
+    showCaption(Button4, QStringLiteral("|=|"));
     // A registered port is no proof: the logger is asked once the link is
     // up and the line free.
     simulatorNotice->clear();
@@ -205,7 +206,7 @@ void TForm1::checkSimulatorNotice()
 
 void TForm1::establishLink()
 {
-    Button4->setText(QStringLiteral("待機"));
+    showCaption(Button4, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "待機")));
     // The link then shows the linked look through the window's view of it.
     link().establish();
 }
@@ -268,7 +269,7 @@ void TForm1::Button38Click()
 {
     if (linkUp != 1) {
         linkUp = 1;
-        Button4->setText(QStringLiteral("接続"));
+        showCaption(Button4, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "接続")));
         showLinkedLook();
     } else if (loggerReady) {
         ApdComPort1->setOpen(true);

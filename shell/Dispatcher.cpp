@@ -4,6 +4,7 @@
 #include "link/Protocol.h"
 #include "platform/Cp932.h"
 #include "platform/Dialogs.h"
+#include "platform/Language.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/ProgressSteps.h"
@@ -74,7 +75,7 @@ void Dispatcher::firmwareBytes()
 
 void Dispatcher::linkEstablished()
 {
-    f_.Button4->setText(QStringLiteral("接続"));
+    showCaption(f_.Button4, QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "接続")));
     f_.showLinkedLook();
 }
 
@@ -124,7 +125,7 @@ void Dispatcher::identified(bool handled)
 {
     if (!handled) {
         f_.Button37->hide();
-        f_.dialogs().message(QStringLiteral("This is not a KTW-128"));
+        f_.dialogs().message(QCoreApplication::translate("zelt", "This is not a KTW-128"));
         return;
     }
     f_.Button37->show();
@@ -153,7 +154,7 @@ void Dispatcher::reportApplied(const ReportUpdate& u)
         f_.Label13->setText(v.recordCount);
         f_.Label39->setText(v.recordCountRest);
         if (u.negativeCount)
-            f_.dialogs().message(QStringLiteral("データ数不具合"));
+            f_.dialogs().message(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "データ数不具合")));
         f_.ProgressBar1->setMaximum(f_.recordCount);
         f_.ProgressBar1->setValue(0);
         break;

@@ -5,6 +5,7 @@
 #include "link/ComPort.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/Language.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Readable.h"
@@ -46,9 +47,20 @@ W* makeText(QWidget* parent, const char* name, const char* text, int x, int y, i
     return widget;
 }
 
+// A control whose text is the tool's (a marked text): shown in the current
+// language, again at every change of language.
+template <class W>
+W* makeCaption(QWidget* parent, const char* name, const char* source, int x, int y, int w, int h, bool visible = true)
+{
+    W* widget = make<W>(parent, name, x, y, w, h, visible);
+    showCaption(widget, QString::fromUtf8(source));
+    return widget;
+}
+
 QGroupBox* frame(QWidget* parent, const char* title, int x, int y, int w, int h)
 {
-    auto* box = new QGroupBox(QString::fromUtf8(title), parent);
+    auto* box = new QGroupBox(parent);
+    showCaption(box, QString::fromUtf8(title));
     box->setGeometry(x, y, w, h);
     box->lower();
     return box;
@@ -179,7 +191,7 @@ void TForm1::buildControls()
     Label17 = makeText<ClickLabel>(f, "Label17", "My ID", 56, 24, 38, 18);
     Label18 = makeText<QLabel>(f, "Label18", "00", 96, 24, 40, 18);
     Label6 = makeText<QLabel>(f, "Label6", "", 140, 24, 120, 18);
-    Label26 = makeText<ClickLabel>(f, "Label26", "予約日時", 262, 24, 56, 18);
+    Label26 = makeCaption<ClickLabel>(f, "Label26", QT_TRANSLATE_NOOP("zelt", "予約日時"), 262, 24, 56, 18);
     Label25 = makeText<ClickLabel>(f, "Label25", "00/00 00:00", 320, 24, 80, 18);
     Label23 = makeText<QLabel>(f, "Label23", "", 404, 24, 30, 18);
 
@@ -187,7 +199,7 @@ void TForm1::buildControls()
     Button37 = makeText<QPushButton>(f, "Button37", "Start", 62, 48, 50, 24, false);
     Button39 = makeText<QPushButton>(f, "Button39", "Update", 116, 48, 56, 24, false);
     Edit3 = makeText<QLineEdit>(f, "Edit3", "1", 176, 48, 70, 24);
-    Button4 = makeText<QPushButton>(f, "Button4", "接<->続", 250, 48, 70, 24);
+    Button4 = makeCaption<QPushButton>(f, "Button4", QT_TRANSLATE_NOOP("zelt", "接<->続"), 250, 48, 70, 24);
     Button45 = makeText<QPushButton>(f, "Button45", "S", 324, 48, 28, 24, false);
     Button46 = makeText<QPushButton>(f, "Button46", "m", 356, 48, 28, 24);
     Label20 = makeText<ClickLabel>(f, "Label20", "↓", 452, 48, 20, 24);
@@ -226,20 +238,20 @@ void TForm1::buildControls()
     TrackBar3 = makeTrack("TrackBar3", 188);
     Edit10 = makeText<QLineEdit>(f, "Edit10", "", 16, 236, 100, 24, false);
     Edit10->setReadOnly(true);
-    Button22 = makeText<QPushButton>(f, "Button22", "やりなおし", 124, 236, 90, 24, false);
+    Button22 = makeCaption<QPushButton>(f, "Button22", QT_TRANSLATE_NOOP("zelt", "やりなおし"), 124, 236, 90, 24, false);
 
     // data buttons; the compact height ends 67 pixels below FILE's top
     Button11 = makeText<QPushButton>(f, "Button11", "FILE", 8, 404, 56, 24);
-    Button6 = makeText<QPushButton>(f, "Button6", "保存", 68, 404, 56, 24);
-    Button12 = makeText<QPushButton>(f, "Button12", "グラフ", 128, 404, 56, 24);
-    Button30 = makeText<QPushButton>(f, "Button30", "取得", 188, 404, 56, 24);
+    Button6 = makeCaption<QPushButton>(f, "Button6", QT_TRANSLATE_NOOP("zelt", "保存"), 68, 404, 56, 24);
+    Button12 = makeCaption<QPushButton>(f, "Button12", QT_TRANSLATE_NOOP("zelt", "グラフ"), 128, 404, 56, 24);
+    Button30 = makeCaption<QPushButton>(f, "Button30", QT_TRANSLATE_NOOP("zelt", "取得"), 188, 404, 56, 24);
     Button47 = makeText<QPushButton>(f, "Button47", "ENQ", 248, 404, 56, 24);
     Button3 = makeText<QPushButton>(f, "Button3", "V3", 308, 404, 40, 24);
     Button28 = makeText<QPushButton>(f, "Button28", "*", 352, 404, 28, 24);
-    Button10 = makeText<QPushButton>(f, "Button10", "モニタ", 402, 404, 70, 24);
+    Button10 = makeCaption<QPushButton>(f, "Button10", QT_TRANSLATE_NOOP("zelt", "モニタ"), 402, 404, 70, 24);
     Button40 = makeText<QPushButton>(f, "Button40", "5ms", 8, 432, 56, 24);
     Button41 = makeText<QPushButton>(f, "Button41", "Z", 68, 432, 28, 24);
-    Button15 = makeText<QPushButton>(f, "Button15", "情報", 100, 432, 50, 24);
+    Button15 = makeCaption<QPushButton>(f, "Button15", QT_TRANSLATE_NOOP("zelt", "情報"), 100, 432, 50, 24);
     Button27 = makeText<QPushButton>(f, "Button27", "SAV", 154, 432, 50, 24);
     Label24 = makeText<QLabel>(f, "Label24", "", 210, 436, 262, 18);
     simulatorNotice = makeText<QLabel>(f, "simulatorNotice", "", 8, 456, 464, 14, false);
@@ -248,20 +260,20 @@ void TForm1::buildControls()
     // ---- enlarged view (+160 pixels): settings boxes and command rows
     ComboBox1 = make<SettingsBox>(f, "ComboBox1", 8, 476, 52, 22, false);
     ComboBox1->showText(QStringLiteral("10"));
-    Button9 = makeText<QPushButton>(f, "Button9", "検出値", 62, 476, 52, 22);
+    Button9 = makeCaption<QPushButton>(f, "Button9", QT_TRANSLATE_NOOP("zelt", "検出値"), 62, 476, 52, 22);
     ComboBox2 = make<SettingsBox>(f, "ComboBox2", 118, 476, 70, 22, false);
     Button17 = makeText<QPushButton>(f, "Button17", "10min", 190, 476, 48, 22);
     ComboBox3 = make<SettingsBox>(f, "ComboBox3", 242, 476, 90, 22, false);
     ComboBox4 = make<SettingsBox>(f, "ComboBox4", 336, 476, 96, 22, false);
-    ComboBox4->showText(QStringLiteral("記録開始"));
+    ComboBox4->showText(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "記録開始")));
     ComboBox5 = make<SettingsBox>(f, "ComboBox5", 436, 476, 40, 22);
     ComboBox5->addItems({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("00"),
                          QStringLiteral("02"), QStringLiteral("01")});
     ComboBox5->showText(QStringLiteral("10"));
     ComboBox5->setEnabled(false);
 
-    CheckBox2 = makeText<QCheckBox>(f, "CheckBox2", "CheckBox2", 8, 502, 84, 22);
-    makeText<QLabel>(f, "labelThresholdDetect", "閾値超検出", 92, 504, 70, 18);
+    CheckBox2 = makeText<QCheckBox>(f, "CheckBox2", "CheckBox2", 8, 502, 88, 22);
+    makeCaption<QLabel>(f, "labelThresholdDetect", QT_TRANSLATE_NOOP("zelt", "閾値超検出"), 96, 504, 66, 18);
     Edit12 = makeText<QLineEdit>(f, "Edit12", "", 164, 502, 28, 22);
     Label19 = makeText<ClickLabel>(f, "Label19", "BZ", 196, 504, 56, 18);
     Label22 = makeText<ClickLabel>(f, "Label22", "  RUN", 254, 504, 40, 18);
@@ -270,15 +282,15 @@ void TForm1::buildControls()
 
     Button7 = makeText<QPushButton>(f, "Button7", "ON", 8, 528, 36, 22);
     Button14 = makeText<QPushButton>(f, "Button14", "StandBy", 46, 528, 58, 22);
-    Button2 = makeText<QPushButton>(f, "Button2", "新規開始", 106, 528, 64, 22);
+    Button2 = makeCaption<QPushButton>(f, "Button2", QT_TRANSLATE_NOOP("zelt", "新規開始"), 106, 528, 64, 22);
     Button1 = makeText<QPushButton>(f, "Button1", "e", 172, 528, 24, 22);
-    Button16 = makeText<QPushButton>(f, "Button16", "時間表示", 198, 528, 64, 22);
+    Button16 = makeCaption<QPushButton>(f, "Button16", QT_TRANSLATE_NOOP("zelt", "時間表示"), 198, 528, 64, 22);
     Button29 = makeText<QPushButton>(f, "Button29", "GET", 264, 528, 40, 22);
     Button56 = makeText<QPushButton>(f, "Button56", "GPS", 306, 528, 40, 22);
     Button44 = makeText<QPushButton>(f, "Button44", "OLD", 348, 528, 40, 22);
     Button26 = makeText<QPushButton>(f, "Button26", "Button26", 390, 528, 86, 22);
 
-    Button20 = makeText<QPushButton>(f, "Button20", "エンドレス", 8, 554, 70, 22);
+    Button20 = makeCaption<QPushButton>(f, "Button20", QT_TRANSLATE_NOOP("zelt", "エンドレス"), 8, 554, 70, 22);
     Edit6 = makeText<QLineEdit>(f, "Edit6", "", 80, 554, 34, 22);
     Button21 = makeText<QPushButton>(f, "Button21", "100hz", 118, 554, 50, 22);
     Edit7 = makeText<QLineEdit>(f, "Edit7", "", 170, 554, 34, 22);
@@ -290,7 +302,7 @@ void TForm1::buildControls()
     Edit15 = makeText<QLineEdit>(f, "Edit15", "", 380, 554, 50, 22);
     Button49 = makeText<QPushButton>(f, "Button49", "W", 434, 554, 40, 22);
 
-    Label36 = makeText<ClickLabel>(f, "Label36", "調整用->", 8, 582, 56, 18);
+    Label36 = makeCaption<ClickLabel>(f, "Label36", QT_TRANSLATE_NOOP("zelt", "調整用->"), 8, 582, 56, 18);
     Button25 = makeText<QPushButton>(f, "Button25", "LCD1", 66, 580, 44, 22);
     Button33 = makeText<QPushButton>(f, "Button33", "DR50", 112, 580, 44, 22);
     Button34 = makeText<QPushButton>(f, "Button34", "DR10", 158, 580, 44, 22);
@@ -300,7 +312,7 @@ void TForm1::buildControls()
     Button31 = makeText<QPushButton>(f, "Button31", "SETBLE", 302, 580, 56, 22, false);
     Button32 = makeText<QPushButton>(f, "Button32", "RSTBLE", 360, 580, 56, 22, false);
 
-    makeText<QLabel>(f, "label377Adj", "377ADJ->", 8, 608, 56, 18);
+    makeText<QLabel>(f, "label377Adj", "377ADJ->", 6, 608, 60, 18);
     Button53 = makeText<QPushButton>(f, "Button53", "X2", 66, 606, 30, 22);
     Edit20 = makeText<QLineEdit>(f, "Edit20", "", 98, 606, 40, 22);
     Button51 = makeText<QPushButton>(f, "Button51", "Y2", 142, 606, 30, 22);
@@ -313,7 +325,7 @@ void TForm1::buildControls()
 
     // ---- right of the compact view (seen when the window is widened):
     // the port search's working fields, option values, firmware image
-    frame(f, "ポート検索", 490, 4, 300, 196);
+    frame(f, QT_TRANSLATE_NOOP("zelt", "ポート検索"), 490, 4, 300, 196);
     ListBox1 = make<QListWidget>(f, "ListBox1", 498, 24, 140, 80);
     makeText<QLabel>(f, "labelVcpList", "VCP LIST", 646, 22, 90, 16);
     ListBox2 = make<QListWidget>(f, "ListBox2", 646, 40, 100, 64);
@@ -328,31 +340,30 @@ void TForm1::buildControls()
     Button13 = makeText<QPushButton>(f, "Button13", "DeviceManager", 498, 166, 120, 22);
     Label15 = makeText<QLabel>(f, "Label15", kYearNotReported, 630, 170, 50, 18, false);
 
-    frame(f, "オプション", 490, 206, 300, 110);
-    makeText<QLabel>(f, "labelHazard", "ハザード", 498, 228, 70, 18);
-    Button18 = makeText<QPushButton>(f, "Button18", "ハザード", 498, 226, 70, 22, false);
+    frame(f, QT_TRANSLATE_NOOP("zelt", "オプション"), 490, 206, 300, 110);
+    makeCaption<QLabel>(f, "labelHazard", QT_TRANSLATE_NOOP("zelt", "ハザード"), 498, 228, 70, 18);
+    Button18 = makeCaption<QPushButton>(f, "Button18", QT_TRANSLATE_NOOP("zelt", "ハザード"), 498, 226, 70, 22, false);
     Edit1 = makeText<QLineEdit>(f, "Edit1", "", 570, 226, 40, 22);
     makeText<QLabel>(f, "labelGravity", "Gravity", 498, 254, 70, 18);
     Button19 = makeText<QPushButton>(f, "Button19", "Gravity", 498, 252, 70, 22, false);
     Edit2 = makeText<QLineEdit>(f, "Edit2", "", 570, 252, 40, 22);
-    makeText<QLabel>(f, "labelDisplay", "表示", 498, 280, 70, 18);
-    Button23 = makeText<QPushButton>(f, "Button23", "表示", 498, 278, 70, 22, false);
+    makeCaption<QLabel>(f, "labelDisplay", QT_TRANSLATE_NOOP("zelt", "表示"), 498, 280, 70, 18);
+    Button23 = makeCaption<QPushButton>(f, "Button23", QT_TRANSLATE_NOOP("zelt", "表示"), 498, 278, 70, 22, false);
     Edit8 = makeText<QLineEdit>(f, "Edit8", "", 570, 278, 40, 22);
     makeText<QLabel>(f, "labelWait", "Wait", 620, 228, 40, 18);
     Label31 = makeText<QLabel>(f, "Label31", "", 662, 228, 60, 18);
-    Label30 = makeText<ClickLabel>(f, "Label30", "開始設定", 620, 254, 70, 18, false);
+    Label30 = makeCaption<ClickLabel>(f, "Label30", QT_TRANSLATE_NOOP("zelt", "開始設定"), 620, 254, 70, 18, false);
     Button5 = makeText<QPushButton>(f, "Button5", "T", 620, 278, 30, 22, false);
     // How long a silent logger is waited for before an exchange is given up.
-    auto* silenceLabel = makeText<QLabel>(f, "labelSilenceLimit", "無応答待ち", 620, 280, 84, 18);
+    auto* silenceLabel = makeCaption<QLabel>(f, "labelSilenceLimit", QT_TRANSLATE_NOOP("zelt", "無応答待ち"), 620, 280, 84, 18);
     SilenceLimitBox = make<QSpinBox>(f, "SilenceLimitBox", 706, 278, 76, 22);
     SilenceLimitBox->setRange(1, 3600);
     SilenceLimitBox->setSuffix(QStringLiteral(" s"));
     SilenceLimitBox->setValue(kDefaultSilenceLimitS);
     SilenceLimitBox->setKeyboardTracking(false);  // takes the number once it is typed whole
-    SilenceLimitBox->setToolTip(QStringLiteral("ロガーが無応答のまま待つ秒数 / Seconds a silent logger is waited for"));
     silenceLabel->setBuddy(SilenceLimitBox);
 
-    frame(f, "ファームウェア", 490, 322, 300, 150);
+    frame(f, QT_TRANSLATE_NOOP("zelt", "ファームウェア"), 490, 322, 300, 150);
     Edit22 = makeText<QLineEdit>(f, "Edit22", ":020000040002F8", 498, 342, 150, 22);
     Memo2 = make<LogMemo>(f, "Memo2", 498, 368, 284, 96);
 }
@@ -400,8 +411,11 @@ void TForm1::FormCreate()
     ComboBox1->showText(QStringLiteral("10"));
 
     // 9. Start modes.
-    ComboBox4->addItems({QStringLiteral("今すぐ開始"), QStringLiteral("Sleep"), QStringLiteral("予約開始")});
-    ComboBox4->showText(QStringLiteral("記録開始"));
+    // The values are the tool's texts the logger's start modes are known by;
+    // the box shows them in the current language.
+    ComboBox4->addValues({QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "今すぐ開始")), QStringLiteral("Sleep"),
+                          QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "予約開始"))});
+    ComboBox4->showText(QString::fromUtf8(QT_TRANSLATE_NOOP("zelt", "記録開始")));
 
     // 10. Recording intervals.
     ComboBox2->addItems({QStringLiteral("1sec"), QStringLiteral("5sec"), QStringLiteral("10sec"),
@@ -412,7 +426,7 @@ void TForm1::FormCreate()
     ComboBox2->showText(QStringLiteral("10min"));
 
     // 11. Sampling periods.
-    ComboBox3->addItems({QStringLiteral("1mTRC"), QStringLiteral("2mTRC"), QStringLiteral("5mTRC"),
+    ComboBox3->addValues({QStringLiteral("1mTRC"), QStringLiteral("2mTRC"), QStringLiteral("5mTRC"),
                          QStringLiteral("10mTRC"), QStringLiteral("20mTRC"), QStringLiteral("1msec"),
                          QStringLiteral("2msec"), QStringLiteral("5msec"), QStringLiteral("10msec"),
                          QStringLiteral("20msec")});

@@ -4,6 +4,7 @@
 #include "link/MemoryComPort.h"
 #include "platform/LogMemo.h"
 #include "platform/Dialogs.h"
+#include "platform/Language.h"
 #include "platform/PortRegistry.h"
 #include "platform/Preferences.h"
 #include "shell/PortSearch.h"
@@ -54,6 +55,17 @@ struct AppFixture {
         registry.keys[QString::fromLatin1(kSerialCommKey)] = {{QStringLiteral("\\Device\\VCP0"), comName}};
         registry.keys[QString::fromLatin1(kLoggerAdapterKey)] = {
             {QStringLiteral("FriendlyName"), QStringLiteral("USB Serial Port (%1)").arg(comName)}};
+    }
+
+    AppFixture() = default;
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+    // The tool goes first, then its translation: the next test starts
+    // without it, as a program without windows does.
+    ~AppFixture()
+    {
+        app.reset();
+        unloadLanguage();
     }
 
     TForm1& start(QSize screen = QSize(1280, 1024))

@@ -6,6 +6,7 @@
 #include "tests/AppFixture.h"
 
 #include "link/QtComPort.h"
+#include "platform/Language.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/PortDirectory.h"
 #include "platform/SystemRegistry.h"
@@ -32,6 +33,7 @@ public:
     ~SimulatedTool()
     {
         app.reset();
+        unloadLanguage();  // the next test starts without the windows' translation
         sim.stop();
         qunsetenv("ZELT_PORT_DIR");
     }

@@ -61,7 +61,7 @@ struct FileTool : AppFixture {
         f->Memo1->setLines(kEarlierLines);
         f->currentFileName = QStringLiteral("02042");
         f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, zelt::test::deadline(30000)));
     }
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
     void click(QPushButton* button)

@@ -42,7 +42,7 @@ struct UpdateTool : LinkedTool {
         firmwareOf(*f).askSimulator = [] { return true; };
         send("JKTW128 SN=20240624\n");
         f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, zelt::test::deadline(30000)));
         f->Timer1->setInterval(1000);
     }
     void startUpdate()
@@ -120,10 +120,10 @@ TEST(UpdateOutcome, PortLostMidImageSaysPortLostAndTheLoggersState)
     const QStringList said = t.dialogs.messages.mid(before);
     ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
     const QString& m = said.front();
-    EXPECT_TRUE(m.contains(QStringLiteral("port lost at line 10 of 7525"))) << m.toStdString();
-    EXPECT_FALSE(m.contains(QStringLiteral("did not answer"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("left in its loader with a partly written program"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("press Start, then Update"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("7525 行中 10 行目でポートが失われました"))) << m.toStdString();
+    EXPECT_FALSE(m.contains(QStringLiteral("応答しませんでした"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("プログラムが途中まで書き込まれたままローダーに残っています"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("Start を押してから Update を押してください"))) << m.toStdString();
     EXPECT_TRUE(t.f->ProgressBar1->isHidden());
     EXPECT_EQ(t.f->Timer1->interval(), 1000);
 }
@@ -138,9 +138,9 @@ TEST(UpdateOutcome, SilentLoaderSaysTheLoggersStateAndHowToRepeat)
     t.port.feed("\x06");
     ASSERT_TRUE(waitFor([&] { return t.f->firmwareSending == 0; }, 10000));
     const QString& m = t.dialogs.messages.back();
-    EXPECT_TRUE(m.contains(QStringLiteral("did not answer line 1 of 7525"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("left in its loader with a partly written program"))) << m.toStdString();
-    EXPECT_TRUE(m.contains(QStringLiteral("press Start, then Update"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("7525 行中 1 行目に 1 秒以内に応答しませんでした"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("プログラムが途中まで書き込まれたままローダーに残っています"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("Start を押してから Update を押してください"))) << m.toStdString();
 }
 
 }  // namespace

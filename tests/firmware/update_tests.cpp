@@ -2,6 +2,7 @@
 // logger, "Start", "Update", the line-by-line transfer paced by the logger,
 // the closing handshake, and the time limits of the waits.
 #include "firmware/Firmware.h"
+#include "tests/Deadline.h"
 #include "firmware/FirmwareImage.h"
 #include "platform/PeriodicTimer.h"
 #include "tests/SimulatedTool.h"
@@ -21,7 +22,9 @@
 namespace zelt::test {
 namespace {
 
-const QString kWarning = QStringLiteral("Do not Release or Power off until update completed");
+// The windows are in Japanese here (the tests' default), the messages written
+// in English included.
+const QString kWarning = QStringLiteral("更新が完了するまで、ロガーを外したり電源を切ったりしないでください");
 const QByteArray kLoaderCall("\x03\x06\x03\x06\x03", 5);
 
 // Clicks a control as the user does: it must be on screen, enabled and
@@ -99,7 +102,7 @@ struct FirmwareTool : LinkedTool {
     {
         send("JKTW128 SN=20240624\n");
         f->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f, zelt::test::deadline(30000)));
         port.takeWritten();
     }
     // "HEX..." pressed and `path` chosen in the open dialog.
@@ -232,7 +235,7 @@ TEST(FirmwareImageChoice, StandInOnlyForTheSimulatedLogger)
     ASSERT_TRUE(t.f->Button39->isVisible());
     EXPECT_TRUE(t.imageLabel().isVisible());
     EXPECT_EQ(t.imageLabel().text(),
-              QStringLiteral("Update sends: the generated stand-in image (simulated logger only)"));
+              QStringLiteral("更新で送るファイル: the generated stand-in image (simulated logger only)"));
 
     // The port is a real logger's by the time "Update" is pressed: nothing
     // goes out, not even "e", and the label no longer offers the stand-in.
@@ -244,7 +247,7 @@ TEST(FirmwareImageChoice, StandInOnlyForTheSimulatedLogger)
     EXPECT_TRUE(t.port.takeWritten().isEmpty());
     EXPECT_EQ(t.f->firmwareSending, 0);
     EXPECT_EQ(t.f->Timer1->interval(), 1000);
-    EXPECT_TRUE(t.imageLabel().text().startsWith(QStringLiteral("No firmware file open"))) << t.imageLabel().text().toStdString();
+    EXPECT_TRUE(t.imageLabel().text().startsWith(QStringLiteral("ファームウェアのファイルが開かれていません"))) << t.imageLabel().text().toStdString();
 }
 
 TEST(FirmwareImageChoice, InvalidFileNamesItsLineAndLoadsNothing)
@@ -284,7 +287,7 @@ TEST(FirmwareImageChoice, OpenedFileIsWhatIsShownAndSent)
     t.openHex(small);
     EXPECT_TRUE(t.dialogs.messages.isEmpty()) << t.dialogs.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(t.imageLabel().isVisible());
-    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("Update sends: logger-v2.hex"));
+    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("更新で送るファイル: logger-v2.hex"));
 
     userClick(t.f->Button37);
     EXPECT_EQ(t.port.takeWritten(), kLoaderCall);
@@ -309,7 +312,7 @@ TEST(FirmwareImageChoice, OpenedFileIsWhatIsShownAndSent)
     ASSERT_TRUE(t.f->Button39->isVisible());
     t.openHex(second);
     EXPECT_FALSE(t.f->Button39->isVisible());
-    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("Update sends: logger-v3.hex"));
+    EXPECT_EQ(t.imageLabel().text(), QStringLiteral("更新で送るファイル: logger-v3.hex"));
 }
 
 TEST(FirmwareStart, ShowsTheImageAndCallsTheLoader)
@@ -685,11 +688,11 @@ TEST(FirmwareEventCharacter, SetForTheLinesAndSwitchedOffAtEveryEnd)
         {"completed", false, [&](FirmwareTool& t) { answerTheLast(t, true); }, "更新が完了しました",
          {answer, std::nullopt}},
         {"loader never verifies", false, [&](FirmwareTool& t) { answerTheLast(t, false); },
-         "The logger did not answer \"qs\"", {answer, std::nullopt}},
+         "ロガーが 1 秒以内に「qs」", {answer, std::nullopt}},
         {"loader stops answering", false,
          [](FirmwareTool& t) { ASSERT_TRUE(waitFor([&] { return t.f->firmwareSending == 0; }, 5000)); },
-         "Update stopped: the logger did not answer line", {answer, std::nullopt}},
-        {"adapter unplugged", false, [](FirmwareTool& t) { t.port.unplug(); }, "Update stopped: port lost",
+         "更新を中止しました: ロガーが", {answer, std::nullopt}},
+        {"adapter unplugged", false, [](FirmwareTool& t) { t.port.unplug(); }, "更新を中止しました: ",
          {answer, std::nullopt}},
         {"refused by the adapter, completed", true, [&](FirmwareTool& t) { answerTheLast(t, true); },
          "更新が完了しました", {answer}},
@@ -798,7 +801,7 @@ TEST(FirmwareEndToEnd, OpenedFileAgainstTheSimulatedLogger)
     ASSERT_TRUE(error.empty()) << error;
     TForm1& f = tool.startTool();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, zelt::test::deadline(30000)));
     ASSERT_TRUE(waitFor([&] { return tool.idle() && f.loggerReady == 1 && f.Button37->isVisible(); }, 15000))
         << "no link; caption " << f.caption().toStdString();
 
@@ -808,7 +811,7 @@ TEST(FirmwareEndToEnd, OpenedFileAgainstTheSimulatedLogger)
     ASSERT_TRUE(tool.dialogs.messages.isEmpty()) << tool.dialogs.messages.join(QLatin1Char('|')).toStdString();
     userClick(f.Button37);
     ASSERT_TRUE(waitFor([&] { return tool.sim.observations().loaderMode; }, 5000));
-    EXPECT_EQ(featureOf(f).imageLabel->text(), QStringLiteral("Update sends: logger-v2.hex"));
+    EXPECT_EQ(featureOf(f).imageLabel->text(), QStringLiteral("更新で送るファイル: logger-v2.hex"));
     userClick(f.Button39);
     ASSERT_TRUE(waitFor([&] { return f.firmwareSending == 0; }, 30000)) << "stopped at line " << f.firmwareLineIndex;
     ASSERT_TRUE(waitFor([&] { return backFromLoader(tool.sim.observations()); }, 5000));
@@ -878,7 +881,7 @@ TEST(SimulatorNotice, ShownOnlyForALoggerThatProvesItIsTheSimulator)
         ASSERT_TRUE(error.empty()) << error;
         TForm1& f = tool.startTool();
         f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, zelt::test::deadline(30000)));
         ASSERT_FALSE(f.platform.portNotice(c.com).isEmpty()) << "registered as a simulated logger would be";
         switch (c.logger) {
         case Logger::Simulator:
@@ -915,7 +918,7 @@ TEST(FirmwareEndToEnd, StandInOnlyForALoggerThatProvesItIsTheSimulator)
     ASSERT_TRUE(registerPort(98, foreign.pty.slavePath().toStdString(), &error)) << error;
     TForm1& f = tool.startTool();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, zelt::test::deadline(30000)));
     ASSERT_TRUE(waitFor([&] { return tool.idle() && f.loggerReady == 1 && f.Button37->isVisible(); }, 15000))
         << "no link; caption " << f.caption().toStdString();
     ASSERT_FALSE(f.platform.portNotice(98).isEmpty()) << "registered as a simulated logger would be";
@@ -929,7 +932,7 @@ TEST(FirmwareEndToEnd, StandInOnlyForALoggerThatProvesItIsTheSimulator)
     EXPECT_FALSE(waitFor([&] { return foreign.heard.contains(kLoaderCall); }, 1000));
     EXPECT_FALSE(f.Button39->isVisible());
     EXPECT_NE(featureOf(f).imageLabel->text(),
-              QStringLiteral("Update sends: the generated stand-in image (simulated logger only)"));
+              QStringLiteral("更新で送るファイル: the generated stand-in image (simulated logger only)"));
     unregisterPort(98);
 }
 

@@ -804,7 +804,7 @@ TEST(GraphOnDisplay, EveryControlIsInsideTheWindowAsItOpens)
     GraphTool t;
     t.openThroughMainWindow(recording(100));
     if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g, zelt::test::deadline(30000)));
     }
     ASSERT_EQ(t.g->size(), QSize(800, 550));
     const QRect window(QPoint(0, 0), t.g->size());
@@ -889,7 +889,7 @@ TEST(GraphOnDisplay, StatisticsWindowStaysOnTheScreen)
         QTest::mouseClick(t.g, Qt::LeftButton, {}, QPoint(t.feature->centreX + 30, 300));
         ASSERT_TRUE(t.s->isVisible()) << row.what;
         if (real) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(t.s)) << row.what;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(t.s, zelt::test::deadline(30000))) << row.what;
         }
         EXPECT_TRUE(area.contains(t.s->frameGeometry()))
             << row.what << ": " << t.s->frameGeometry().x() << "," << t.s->frameGeometry().y();
@@ -1314,7 +1314,7 @@ TEST(GraphOnDisplay, AnalysisPanelShowsEveryCellWholeAsItOpens)
         t.openThroughMainWindow(lines);
         const bool real = QGuiApplication::platformName() != QStringLiteral("offscreen");
         if (real) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g, zelt::test::deadline(30000)));
         }
         if (QString::fromUtf8(c.unit) != t.g->UnitBox->currentText())
             pick(t.g->UnitBox, QString::fromUtf8(c.unit));
@@ -1326,7 +1326,7 @@ TEST(GraphOnDisplay, AnalysisPanelShowsEveryCellWholeAsItOpens)
         AnalysisPanel& panel = t.feature->analysisPanel();
         ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }));
         if (real) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zelt::test::deadline(30000)));
         }
         ASSERT_EQ(t.feature->selectionLast() - t.feature->selectionFirst() + 1, 600);
         QTableWidget& table = *panel.Table;
@@ -1364,7 +1364,7 @@ TEST(GraphOnDisplay, AnalysisPanelLeavesTheControlsFree)
     GraphTool t;
     t.openThroughMainWindow(recording(100));
     const bool real = true;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.g, zelt::test::deadline(30000)));
     const QRect area = t.g->screen()->availableGeometry();
     ASSERT_EQ(t.g->size(), QSize(800, 550));  // the window as it opens
     AnalysisPanel& panel = t.feature->analysisPanel();
@@ -1394,7 +1394,7 @@ TEST(GraphOnDisplay, AnalysisPanelLeavesTheControlsFree)
         openings[way]();
         ASSERT_TRUE(waitFor([&] { return panel.isVisible() && !t.feature->shockAnalysisRunning(); }));
         if (real) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, zelt::test::deadline(30000)));
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(area.contains(panel.frameGeometry()))

@@ -172,7 +172,7 @@ TEST(Identification, ValidAndInvalidLines)
             EXPECT_STREQ(t.f->loggerNumberText.c_str(), c.number) << c.line;
             EXPECT_EQ(t.f->loggerNumber, c.value) << c.line;  // too large a number stops at the largest int
         } else {
-            EXPECT_EQ(t.dialogs.messages, QStringList{QStringLiteral("This is not a KTW-128")}) << c.line;
+            EXPECT_EQ(t.dialogs.messages, QStringList{QStringLiteral("これは KTW-128 ではありません")}) << c.line;
         }
     }
 }

@@ -33,7 +33,11 @@ for lib in libqt6serialport6 libqt6widgets6 libfftw3-double3 libc6; do
   echo "$depends" | grep -q "\b$lib\b" || { echo "package_contents: no Depends on $lib: $depends"; status=1; }
 done
 echo "$depends" | grep -q "\budev\b" && { echo "package_contents: udev is a Depends: $depends"; status=1; }
-[ "$(dpkg-deb -f "$deb" Recommends)" = "udev" ] || { echo "package_contents: udev is not recommended"; status=1; }
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+# udev for the adapter's rule, Qt's translations for its dialogs in Japanese.
+for p in udev qt6-translations-l10n; do
+  echo "$recommends" | grep -q "\b$p\b" || { echo "package_contents: $p is not recommended: $recommends"; status=1; }
+done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || {
   echo "package_contents: package version $(dpkg-deb -f "$deb" Version), the programs' $version"; status=1; }
 dpkg-deb -e "$deb" "$work/control"

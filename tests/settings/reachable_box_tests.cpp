@@ -3,6 +3,7 @@
 // button; then picks with the mouse and typing with the keyboard into the
 // focused box. Each change the user makes sends one command.
 #include "SettingsTool.h"
+#include "tests/Deadline.h"
 
 #include "platform/LogMemo.h"
 #include "platform/SettingsBox.h"
@@ -24,9 +25,9 @@ struct ShownTool : SettingsTool {
     ShownTool()
     {
         f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, zelt::test::deadline(30000)));
         QApplication::setActiveWindow(f);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f, zelt::test::deadline(30000)));
     }
     ~ShownTool() { f->hide(); }
 
@@ -228,7 +229,7 @@ TEST(ReachableSettingsBoxes, ReservedStartLeftUnconfirmedLeavesNothingQueued)
     }));
     dialog->close();
     QApplication::setActiveWindow(t.f);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(t.f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.f, zelt::test::deadline(30000)));
     t.click(t.f->Button15);  // 情報
     EXPECT_EQ(t.written(), QByteArray("m"));
     t.send("#");

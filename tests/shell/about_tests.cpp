@@ -25,9 +25,9 @@ struct AboutWindow : LinkedTool {
     {
         f->Timer1->setInterval(3600000);  // no tick during a test
         f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f, zelt::test::deadline(30000)));
         QApplication::setActiveWindow(f);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f, zelt::test::deadline(30000)));
     }
     ~AboutWindow()
     {

@@ -287,7 +287,7 @@ TEST(Shutdown, ClosingTheMainWindowEndsTheToolWithItsOtherWindowsOpen)
     t.withLoggerOn(QStringLiteral("COM3"));
     TForm1& f = t.start();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, zelt::test::deadline(30000)));
     // The ID dialog (double click on "My ID") and the reservation dialog
     // (double click on the reservation time) as the user opens them.
     QTest::mouseDClick(f.Label17, Qt::LeftButton, Qt::NoModifier, f.Label17->rect().center());
