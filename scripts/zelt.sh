@@ -218,9 +218,9 @@ background_names=()
 in_background() {
   local what=$1 log=$2
   shift 2
-  ( start=$SECONDS
+  ( start=$SECONDS me=$BASHPID
     "$@"
-    echo "zelt: $what took $((SECONDS - start)) s ($(children_cpu $BASHPID | xargs printf "%.0f") s of processor time)"
+    echo "zelt: $what took $((SECONDS - start)) s ($(children_cpu "$me" | xargs printf "%.0f") s of processor time)"
   ) >"$log" 2>&1 &
   background_pids+=($!)
   background_logs+=("$log")
