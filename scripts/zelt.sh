@@ -244,18 +244,16 @@ finish_background() {
 }
 trap 'finish_background || true' EXIT
 
-# Every build and every test. The tests mostly wait (on the simulated logger,
-# on timers, on Wine) while a build keeps both cores busy, so each suite runs
-# beside the next build instead of after it: the normal tests beside the
-# sanitized build, the sanitized tests beside the Windows builds and their
-# trial. Every stage still runs whole, and a failure of any fails the run.
+# Every build and every test. The normal tests mostly wait (on the simulated
+# logger, on timers) while a build keeps both cores busy, so they run beside
+# the Windows builds and their trial and the start of the sanitized build,
+# instead of before them. The sanitized tests run alone at the end: several of
+# them measure times that a busy machine stretches too far. Every stage still
+# runs whole, and a failure of any fails the run.
 test_all() {
   build_all
   lap "the build"
   in_background "the tests" "$build/tests.log" run_tests
-  build_asan
-  lap "the sanitized build"
-  in_background "the sanitized tests" "$asan_build/tests.log" run_asan_tests
   build_windows_layer
   lap "the Windows layer's build"
   run_windows_tests
@@ -264,8 +262,13 @@ test_all() {
   lap "the Windows programs' build and packages"
   run_windows_trial
   lap "the Windows trial"
-  finish_background
-  lap "the rest of the tests"
+  build_asan
+  lap "the sanitized build"
+  local tests_rc=0
+  finish_background || tests_rc=1
+  run_asan_tests
+  lap "the sanitized tests"
+  return $tests_rc
 }
 
 case "$mode" in
