@@ -51,8 +51,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# The builds are unity builds: each library compiled as a few large files,
+# which reads Qt's headers a few times instead of once per file (the test
+# programs share a precompiled header instead, tests/CMakeLists.txt).
 build_all() {
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
   cmake --build "$build" -j "$(nproc)"
 }
 
@@ -165,7 +168,8 @@ asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 
 build_asan() {
   cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS="$asan_flags" >/dev/null
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS="$asan_flags" \
+        -DCMAKE_UNITY_BUILD=ON -DZELT_BENCHMARKS=OFF >/dev/null
   cmake --build "$asan_build" -j "$(nproc)"
 }
 
@@ -188,11 +192,92 @@ run_asan_tests() {
   return $rc
 }
 
+# lap <what>: says how long <what> took since the previous lap, in time and
+# in the processor time of the programs it ran (the time alone depends on
+# what else the machine is doing).
+# (A stage in the background that ends meanwhile adds its own to the lap.)
+children_cpu() {
+  # The user and system time of the shell's (or subshell's) finished
+  # children, in seconds.
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/${1:-$$}/stat"
+}
+lap_start=$SECONDS
+lap_cpu=$(children_cpu)
+lap() {
+  local cpu
+  cpu=$(children_cpu)
+  echo "zelt: $1 took $((SECONDS - lap_start)) s ($(awk -v a="$lap_cpu" -v b="$cpu" 'BEGIN { printf "%.0f", b - a }') s of processor time)"
+  lap_start=$SECONDS
+  lap_cpu=$cpu
+}
+
+# in_background <what> <log> <function...>: runs the function in a subshell
+# of its own (the script's "stop at the first failure" holds inside it) with
+# its output in <log>. finish_background waits for every such stage, shows
+# its output and how long it took, and fails if one failed; it also runs
+# when the script ends early, so that no stage is left running unseen.
+background_pids=()
+background_logs=()
+background_names=()
+in_background() {
+  local what=$1 log=$2
+  shift 2
+  ( start=$SECONDS me=$BASHPID
+    "$@"
+    echo "zelt: $what took $((SECONDS - start)) s ($(children_cpu "$me" | xargs printf "%.0f") s of processor time)"
+  ) >"$log" 2>&1 &
+  background_pids+=($!)
+  background_logs+=("$log")
+  background_names+=("$what")
+}
+
+finish_background() {
+  local rc=0 stage_rc i
+  for i in "${!background_pids[@]}"; do
+    stage_rc=0
+    wait "${background_pids[$i]}" || stage_rc=$?
+    echo "zelt: ---- ${background_names[$i]} (${background_logs[$i]}) ----"
+    cat "${background_logs[$i]}"
+    if [ "$stage_rc" -ne 0 ]; then
+      echo "zelt: ${background_names[$i]} failed (exit code $stage_rc)" >&2
+      rc=1
+    fi
+  done
+  background_pids=()
+  return $rc
+}
+trap 'finish_background || true' EXIT
+
+# Every build and every test. The normal tests mostly wait (on the simulated
+# logger, on timers) while a build keeps both cores busy, so they run beside
+# the Windows builds and their trial and the start of the sanitized build,
+# instead of before them. The sanitized tests run alone at the end: several of
+# them measure times that a busy machine stretches too far. Every stage still
+# runs whole, and a failure of any fails the run.
+test_all() {
+  build_all
+  lap "the build"
+  in_background "the tests" "$build/tests.log" run_tests
+  build_windows_layer
+  lap "the Windows layer's build"
+  run_windows_tests
+  lap "the Windows layer's tests"
+  build_windows_programs
+  lap "the Windows programs' build and packages"
+  run_windows_trial
+  lap "the Windows trial"
+  build_asan
+  lap "the sanitized build"
+  local tests_rc=0
+  finish_background || tests_rc=1
+  run_asan_tests
+  lap "the sanitized tests"
+  return $tests_rc
+}
+
 case "$mode" in
   run)  install_missing "${packages[@]}"; build_all; run_tool ;;
-  test) install_missing "${packages[@]}" "${windows_packages[@]}"; build_all; run_tests
-        build_windows_layer; run_windows_tests; build_windows_programs; run_windows_trial
-        build_asan; run_asan_tests ;;
+  test) install_missing "${packages[@]}" "${windows_packages[@]}"; test_all ;;
   windows) install_missing "${packages[@]}" "${windows_packages[@]}"; build_windows_programs ;;
   install) install_missing "${packages[@]}" ;;
   *)    echo "usage: scripts/zelt.sh run|test|windows|install" >&2; exit 2 ;;

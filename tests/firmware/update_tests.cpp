@@ -777,10 +777,13 @@ TEST(FirmwareEndToEnd, UpdateAgainstTheSimulatedLogger)
     std::vector<int> expected = range(0, 7518);
     for (int i : {7521, 7522, 7523})
         expected.push_back(i);
-    EXPECT_EQ(indicesOf(lines), expected);
-    for (const QByteArray& l : lines)
-        if (indicesOf({l}).front() < 0)
-            ADD_FAILURE() << "not a line of the image: " << l.toStdString();
+    // One index of the image for all lines (an index per line made this
+    // check quadratic: most of the test's time, minutes under the sanitizers).
+    const std::vector<int> received = indicesOf(lines);
+    EXPECT_EQ(received, expected);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (received[i] < 0)
+            ADD_FAILURE() << "not a line of the image: " << lines[i].toStdString();
     EXPECT_EQ(o.unknownBytes, "");
     const auto e = std::find(o.commands.begin(), o.commands.end(), std::string("e"));
     const auto qs = std::find(o.commands.begin(), o.commands.end(), std::string("qs"));
