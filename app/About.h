@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box of the main window: the tool's version, its licence and the
 // versions of Qt and FFTW it runs with. Reached from the main window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole tool: the six windows created in order (main window, graph,
 // ID dialog, statistics, reservation, wait dialog) and the features of every

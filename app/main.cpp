@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process entry of the tool: the single-instance guard, the application and
 // its message loop.
 #include "platform/ErrorBoundary.h"

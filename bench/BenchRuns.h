@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks that set a tool beside its floor share: a child
 // process run to its end with the processor time it used (user and system,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // zelt analyze: the shock and vibration measures of a recording file, as text
 // (summary and events) or as one JSON object (everything).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of zelt: which command, which port, which options. Plain
 // rules, no port and no file touched here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of zelt: each runs on the shared exchanges and returns the
 // exit code (0 done, 1 the exchange failed, 2 wrong usage, 130 interrupted).

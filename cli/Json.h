@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JSON zelt prints (info --json, ports --json): one object, schema 1,
 // UTF-8 whatever the platform's code page, written byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Progress on standard error: on a terminal a bar that redraws itself
 // (count, rate and time left), otherwise a plain line now and then; nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // zelt report: the analysis report of a recording file as a PDF document,
 // drawn as the graph window draws it. The one command that paints: it runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One logger on one port, driven without a window: the port, the line's
 // state and the logger link, with the waits of a program that has no tick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelt: the logger from the command line (see cli/Commands.h).
 #include "cli/Commands.h"
 #include "cli/Report.h"

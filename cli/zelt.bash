@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for zelt: its commands, each command's options, the
 # setting names of "zelt set", the ports "zelt ports" lists, and the file
 # "zelt analyze" reads.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The version every program, the About box and the packages report, from one
 # place: project(VERSION) in the top CMakeLists.txt. In a git checkout that
 # has a tag, a build between releases gets git's description appended

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with MinGW-w64 (Debian's
 # g++-mingw-w64-x86-64-posix). Used for the Windows layer and its tests:
 #   cmake -S platform/win -B build-win -G Ninja \

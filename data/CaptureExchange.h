@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The online capture without a window: the logger's X, Y and Z readings at
 // its fastest rate, one sample every 5 ms, for a number of seconds. The

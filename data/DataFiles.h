@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a file chosen with "FILE" holds, looked at before it replaces the log
 // memo. A recording begins with its "Start Year=" or "Start Time=" line; the

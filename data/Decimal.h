@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decimal text of an integer as printf's "%<width>d" writes it: the sign and
 // the digits, right-aligned with spaces to at least width characters, never

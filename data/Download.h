@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Downloading the records stored in the logger and decoding them into the
 // log memo; saving the memo as a CSV file and reading such a file back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A download of the records stored in the logger, without a window: the
 // data set's head lines, the command that asks for the records, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The live monitor: the logger's present X, Y and Z readings and temperature,
 // shown in three labels, three track bars and a text box while the tick asks

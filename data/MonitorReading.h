@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reading of the live monitor: the logger's present X, Y and Z and its
 // temperature, scanned from the text of its reply to "n".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The online capture: the logger's X, Y and Z readings at its fastest rate,
 // one sample every 5 ms, for a number of seconds the user chooses. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Record decoder: turns the logger's stored records (one line of hexadecimal
 // digits each) into the readable lines of a recording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/StartMode.h"
 
 #include "data/TForm5.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recording start mode: the start-mode box of the main window, the
 // reservation label and query, and the reservation dialog "予約時間" with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The statistics window's refresh: the marked interval's start and end, its
 // maximum, minimum and mean in G with the raw counts beside them, and the

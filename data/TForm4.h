@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The statistics window "計算結果": six text lines with the statistics of the
 // interval marked in the graph window, refreshed twice a second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reservation dialog "予約時間": month, day, hour and minute of a
 // reserved recording start.

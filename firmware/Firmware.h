@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The firmware update: "Start" puts the image into the log memo and shows
 // "Update"; "Update" sends the image to the logger's loader, one line per

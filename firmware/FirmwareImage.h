@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stand-in firmware image: generated filler in the layout the logger's
 // loader takes (Intel HEX for the PIC24FJ128GA310, 7525 lines, the last one

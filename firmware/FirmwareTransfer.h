@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The firmware update's exchange with the logger's loader, without a window:
 // the loader call, "e" and its '#', one image line per answer of the loader

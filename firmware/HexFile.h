@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Firmware images as Intel HEX text, checked against the layout the logger's
 // loader takes before anything of them is sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the fuzz harnesses: the property check, the toolkit for
 // the harnesses that need windows, and the whole tool on the in-memory port.

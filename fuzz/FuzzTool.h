@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole tool as a harness drives it: the six windows and every feature
 // on the in-memory port, a registry naming the logger's adapter on COM3, and

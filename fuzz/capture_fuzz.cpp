@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The online capture's rows and listing lines.
 //
 // Input: bytes 0..n: a stored row up to the first LF, the reading reply

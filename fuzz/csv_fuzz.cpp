@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording file opened in the tool (FILE), saved again (保存), and drawn
 // by the graph window.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record decoder on arbitrary records.
 //
 // Input: one option byte (bit 0: fast sampling), the start-year text up to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware HEX reader: splitting a file into the lines the transfer
 // sends, and the check against the loader's layout.
 //

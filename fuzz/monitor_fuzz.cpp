@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live monitor's scan of a reading reply.
 //
 // Input: the accumulated text of one reply.

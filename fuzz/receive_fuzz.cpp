@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole receive path: the tool with every feature on the in-memory port,
 // the logger's bytes arriving in pieces while one of the exchanges runs.
 //

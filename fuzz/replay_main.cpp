@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays a harness's corpus: every file of the folders (or the files) named
 // on the command line is handed to LLVMFuzzerTestOneInput once, in name
 // order. A broken property stops the run with a crash, as in the fuzzer; a

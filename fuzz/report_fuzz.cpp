@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reads of a received line and the settings report lines.
 //
 // Input: one received line (its bytes as the dispatcher keeps them, cut to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The numbers behind the graph window's interval analysis, free of any
 // widget toolkit: statistics of one series, the peak of the acceleration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analysis beside the graph, of the whole recording or of an interval
 // selected in it, on pages: the statistics (per axis the maximum, minimum,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FFTW's buffers and plans owned the C++ way, for the spectra of this
 // library: a buffer aligned as FFTW wants it, freed with fftw_free, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The graph window's behaviour: opening from the main window's "グラフ"
 // button, parsing, time base, drawing, scrolling, trace switches, printing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The graph window's arithmetic without widgets: reading recording lines into
 // the sample table, the time bases, the x mapping, the G labels of the value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws a view of a recording onto any painter: the window, a printer page,
 // an image, an SVG or a PDF file all go through paintGraph, so what is

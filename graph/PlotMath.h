@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The graph's drawing arithmetic without a painter: the time-to-pixel
 // division done fast, the reduction of a trace to what each pixel column

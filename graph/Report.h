@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analysis report of a recording as a PDF document: the logger's
 // identification and settings as the recording's head lines hold them, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shock and vibration measures of a recording, free of any widget toolkit:
 // the data set in G read from the recording's lines (or taken from the graph

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PSD and the SRS drawn: log-log plots with one trace per axis in the
 // graph's colours and each axis's Grms (PSD) or largest response (SRS) in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a real port tells its OnTriggerAvail handler that received bytes are
 // waiting: from the event loop, never from inside the read that brought

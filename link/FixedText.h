@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A zero-terminated text in a fixed character array. Assignments that do not
 // fit are cut at the capacity, so no write ever passes the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of the line to the logger that every exchange shares: the mode
 // flags, the end-mark command queue, the receive line buffer, the record and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's side of the line, without a window: every byte the logger
 // sends passes through receive(). It hands the bytes to an online capture or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial port in memory, for tests: the test feeds the bytes the logger
 // would send and reads what the tool wrote.

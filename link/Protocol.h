@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rules of the line protocol that need no widget: safe access to the fields
 // of a report line, and the code tables of the settings report.

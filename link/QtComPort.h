@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real serial port: COMn on the toolkit's serial port, 115200 baud, 8 data
 // bits, no parity, 1 stop bit, no flow control, DTR on and RTS off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the operating system is asked for about a serial device besides its
 // line settings: low latency (the adapter hands bytes on at once, not after

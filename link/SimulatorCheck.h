@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool's side of the simulated logger's proof (see SimulatorProof.h):
 // whatever a port is called, only the logger's answer on the line makes it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the project's simulated logger proves that it is the simulator, which a
 // real logger never does. The tool asks a question made of characters that

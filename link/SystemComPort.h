@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial port of the real device on this system: the one place that
 // picks its class. Windows reads and writes its COM ports through the

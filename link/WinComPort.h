@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real serial port on Windows: COMn through the Windows layer's serial
 // line (platform/win/SerialLine.h), 115200 baud, 8 data bits, no parity,

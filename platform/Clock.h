@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Local date and time as the tool keeps them: a double of days since
 // 1899-12-30 (whole days plus the fraction of the day), and the text form

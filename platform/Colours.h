@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours that stay readable on whatever background they are drawn on: on
 // the screen (the desktop's palette) or on paper.

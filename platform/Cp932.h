@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shift-JIS (code page 932) conversion for the texts the tool writes to files
 // and keeps in its log memo. The log memo keeps bytes; text is decoded only to

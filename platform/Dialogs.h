@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Modal dialogs the handlers use: message box, yes/no question, input box,
 // open and save file dialogs. Handlers reach them through this interface so

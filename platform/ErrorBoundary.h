@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The boundary of every event handler: an error raised inside a handler is
 // caught where the handler was entered, its text is shown in a message box,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files that cannot be opened, read or written, told in the interface's
 // language: the action, the file and a short reason. Every file error the

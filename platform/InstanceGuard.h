@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The single-instance guard: a system-wide named lock held for the life of
 // the process. On Linux it is an advisory lock on a file in the user's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language of the windows: Japanese, the tool's own texts as they stand,
 // or English from the translation built into the tool. Only what the windows

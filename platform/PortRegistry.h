@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system registry questions of the port search, read-only, under
 // HKEY_LOCAL_MACHINE: the values of a key by its path. Each platform answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tool remembers between runs (the graph's unit, ...), as text
 // under a key. The real store is the user's settings file; tests use one in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from outside the tool (the logger's line, a file, a device's name)
 // shown on a terminal or in a message: its control characters are written as

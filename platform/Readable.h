@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours that stay readable on whatever background the desktop's palette
 // gives, and labels that stay readable in whatever font it gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry as the port search reads it, in plain C++ (no toolkit types):
 // the values of a key under HKEY_LOCAL_MACHINE, by the key's path. Texts are

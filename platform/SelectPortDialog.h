@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog shown when the port to open has number 0: the configured port is
 // not valid and the user picks one of the serial ports present.

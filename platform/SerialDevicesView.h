@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's device manager, or on Linux, which has none, a window with
 // what the user would look for there.

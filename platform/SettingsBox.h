@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An editable list box whose changes by the user are reported once per
 // change, with the whole text.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The fuzzers of fuzz/, built with clang's libFuzzer and the address and
 # undefined-behaviour sanitizers in a build folder of their own.
 #   scripts/fuzz.sh list                 the fuzzers

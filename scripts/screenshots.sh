@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's pictures, made again from a build: the main window after a
 # download, the graph of that download and its interval analysis, in
 # Japanese and in English, on a virtual display (Xvfb with openbox) against

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up, build and start of ZELT-VIEW on Debian 12.
 #   scripts/zelt.sh run   install what is missing, build, start the tool with the simulated logger
 #   scripts/zelt.sh test  install what is missing, build, run every test (the fuzz

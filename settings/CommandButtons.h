@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's command controls: each sends one short text command to
 // the logger (a setting, a switch, a request for information) through

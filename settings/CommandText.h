@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Building the parameters of the settings commands: plain text rules with no
 // widget, so that every form can be checked on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ID and wait dialogs joined to the main window: the "My ID" label shows
 // the ID dialog, the "開始設定" label the wait dialog; their buttons send the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one procedure every settings control follows: guard, clear the log
 // memo, open the port, write the command, then the after-send action.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of the settings commands that take a value, and what the end
 // marks after them send: one rule for each, used by the main window's

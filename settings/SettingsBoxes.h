@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The acquisition settings boxes of the main window: threshold, recording
 // interval (with the "10min" cycling button), sampling period and range, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Set_My_ID" dialog (sets the logger's ID number) and the "WaitOption"
 // dialog (sets its wait value). Both are created hidden at start, shown from

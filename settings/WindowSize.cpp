@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "↓" label: enlarges the main window by 160 pixels to show the settings
 // and command rows, and restores the compact view.
 #include "settings/WindowSize.h"

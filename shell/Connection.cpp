@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The periodic tick, port discovery and the connection buttons.
 #include "shell/PortSearch.h"
 #include "shell/TForm1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each control of the main window does, for the user who hovers over
 // it (a tooltip) and for the user of a screen reader or the keyboard (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's view of the logger link: what the link reports is shown
 // in the window's controls, and the features of the other subsystems are

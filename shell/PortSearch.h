@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The port search of the periodic tick, without any widget, in the toolkit's
 // strings: which serial ports the system has, which of them are virtual COM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state that the main window's features share: the line's state (see
 // link/LinkState.h) and what only the windows need besides it: the tick's

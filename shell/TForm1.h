@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: connection controls, the log memo, the settings boxes and
 // the command buttons, and the owner of the state every feature shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Steering the simulated logger from outside: the program's command-line
 // flags, and the one-line text commands it reads on stdin so that a parent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's command interpreter: its settings, its stored recording and
 // the answer it gives to each command. No I/O and no threads here; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated logger as a program: a simulated acceleration logger on a
 // pseudo-terminal, registered as a COM port so the tool finds it like a real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelt-sim: the simulated logger (see sim/Program.h).
 #include "sim/Program.h"
 #include "ZeltVersion.h"

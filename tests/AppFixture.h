@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole tool on test doubles: an in-memory port, a registry set up by
 // the test and scripted dialogs.

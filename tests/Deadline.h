@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How long a test waits for an event that comes from another process, a
 // pseudo-terminal or the event loop: a deadline far beyond the event's

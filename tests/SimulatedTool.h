@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole tool on the real serial port, attached to the simulated logger on
 // a pseudo-terminal that is registered under the test's own COM number in a

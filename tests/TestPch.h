@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headers nearly every test program reads, precompiled once with the
 // test main and reused by every test program (tests/CMakeLists.txt). Only
 // headers whose meaning does not depend on a program's own definitions

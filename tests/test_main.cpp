@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point shared by all test programs: a QApplication on the offscreen
 // platform, so window tests run without a display.
 #include <QApplication>

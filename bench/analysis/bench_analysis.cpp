@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shock and vibration measures on the two largest data sets the logger
 // gives: the simulated logger's full recording (72,020 records, one a minute
 // for 50 days, decoded by the real pass) and a 360 s capture (72,000 samples

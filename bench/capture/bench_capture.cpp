@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 5 ms capture beside its floor, in processor time per second of
 // capture: the window (the capture button, the real serial port, the
 // receive path into the capture table, the listing into the memo) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoding pass of a full logger memory and the CSV file it gives:
 // 72,020 records of the simulated logger's full recording (one a minute for
 // 50 days) stored as the receive path stores them, decoded by the real pass

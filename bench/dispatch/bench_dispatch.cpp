@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the receive line loop takes a download: about 1.6 MB of record
 // lines fed through the real dispatcher and its controls, in notifications
 // of 4096 bytes (the port's receive buffer), compared with the serial line's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download beside its floor, in processor time and wall time: the
 // simulated logger's recording fetched from its pseudo-terminal by the
 // window (取得: the real serial port, the receive path, the decoding pass

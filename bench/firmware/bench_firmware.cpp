@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update's round trips, measured: the whole update of the
 // built-in 7,525-line image (every line sent, its answer awaited) by the
 // code "zelt firmware" and the window run (the logger link, the firmware

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window on the simulated logger's full recording (72,020 records,
 // one a minute for 50 days), decoded by the real pass into the real memo and
 // opened with "グラフ": the heap the opening adds against the CSV's size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file of one huge line (20 MB before its CR LF, as a binary or a damaged
 // file can be) in the log memo of the main window on screen: opened
 // with "FILE" (the question it raises answered Yes), the memo repainted, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening huge files through the main window's FILE button: the files are
 // made in a temporary folder, each opened by the code the window runs (the
 // FILE handler, its "load anyway" question answered Yes, the log memo's

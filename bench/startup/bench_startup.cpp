@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to the first window, as processor time: the tool's main window
 // (the application, its six windows and every feature, built as the
 // program's entry builds them) beside the floor, a bare window with the same

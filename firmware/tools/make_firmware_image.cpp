@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the generated stand-in firmware image that the tool offers to the
 // simulated logger (never to a real one).
 //

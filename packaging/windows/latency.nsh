@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
   ; The logger's adapter (USB 0FE3:6002) hands received bytes on after its
   ; latency timer, 16 ms by default: every line of a firmware update would
   ; wait that long for its answer. Where the FTDI driver has already made the

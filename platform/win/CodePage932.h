@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shift-JIS (code page 932) by the system's own converter: the texts the tool
 // sends to the logger, keeps in its log memo and writes to files. The

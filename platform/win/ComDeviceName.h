@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // COM numbers to the device names Windows opens them by. Only COM1 to COM9
 // are reserved names that open as they are written; every port is reached

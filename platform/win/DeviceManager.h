@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opens the system's device manager, where the user finds which COM number
 // the adapter was given. Plain C++ and Win32.

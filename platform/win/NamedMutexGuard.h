@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The single-instance guard on Windows: a named mutex created with initial
 // ownership and held for the life of the process. The system releases a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial line on Windows: one COM port opened for overlapped reads and
 // writes, with the logger's fixed settings (115200 baud, 8 data bits, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-16 texts handed to the wide Win32 functions and back. wchar_t is two
 // bytes on Windows, so the conversion is a reinterpretation, not a copy.

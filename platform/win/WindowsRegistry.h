@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry questions of the port search answered by Windows itself:
 // keys under HKEY_LOCAL_MACHINE, opened read-only, their values enumerated in

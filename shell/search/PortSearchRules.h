@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The port search of the periodic tick in plain C++: which serial ports the
 // registry lists, which of them are virtual COM ports, and whether the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the reference recording and the values numpy/scipy give for it.
 
 Run by hand to regenerate (needs numpy and scipy):

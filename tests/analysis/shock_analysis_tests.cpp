@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shock and vibration measures: against the values numpy and scipy give
 // for the same recording (tests/analysis/make_reference.py wrote
 // reference_recording.csv and reference_values.json), and against cases

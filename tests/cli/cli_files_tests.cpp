@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelt's files beyond ordinary ones, run as a user runs the program: -o on a
 // pipe or a device writes it and never replaces it, a full device or a full
 // standard output fails with "disk full", a pipe never holds the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelt report as a user runs it: a download and a capture of the simulated
 // logger made with zelt, then the report of each written without a display
 // (the offscreen platform), read back as a PDF reader reads it; the paper,

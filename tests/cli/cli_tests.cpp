@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelt, the command-line tool, as a user runs it: a program with arguments,
 // exit codes, standard output and error, against the simulated logger on a
 // pseudo-terminal; the window on the same logger where the two must agree.

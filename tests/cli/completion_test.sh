@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of zelt, in plain bash (bash-completion not needed):
 # it is registered, and a few prefixes complete to the commands, options,
 # values and ports they should, whether bash splits a word at "=" or not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the download and CSV tests: the tool ready for a transfer on
 // the in-memory port, fixture files, a clock the test sets, and the bytes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the log memo as a CSV file (保存) and reading such a file back
 // (FILE): the file name rules, the dialogs' settings, cancels, files that
 // cannot be written or read, line ends, and byte-exact round trips of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download on a line that misbehaves: what arrived is kept and decoded, the
 // tool says how much of what was announced arrived, lines of noise in the
 // record stream are data and nothing else, and the table has a bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Downloading the logger's records: the four transfer buttons, the receive
 // path of a download and the decoding pass at its closing end mark, fed
 // through the in-memory port; then one whole download of a full logger

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files through the buttons of the main window, as a user meets them: a file
 // that is no recording is named as such before it replaces the log memo, the
 // graph says why it refuses a data set, and files that cannot be opened,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as the main window meets them beyond ordinary files: the file
 // dialogs start in the folder last used (also after a restart); 保存 never
 // replaces a pipe or a device and names a full disk; FILE refuses a pipe at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line far longer than a recording's lines (a file without line ends) is
 // shown cut in the log memo, with its full length, while its bytes stay
 // whole in the data set and in a saved file.

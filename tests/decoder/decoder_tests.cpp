@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record decoder tests. Every expected line below was worked out by hand from
 // the record's bit layout; the working is written next to each row.
 //

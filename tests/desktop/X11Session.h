@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A client of the X display the tests run on: finds the windows of another
 // process, reads their captions as the window manager sees them, and asks a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a real X display: the captions the window manager
 // shows, and closing the main window while another window of the tool is
 // open, as a user does it (a double click opens the ID dialog, the close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole tool against the simulated logger on a real pseudo-terminal:
 // it finds the logger under its COM name, connects by itself, answers the
 // enquiry, shows the settings report, and follows an unplug and a replug.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole tool against the simulated logger on a pseudo-terminal while the
 // logger misbehaves: for each fault a download, a settings read, the live
 // monitor and a five-second capture, then the same after the fault has ended. For

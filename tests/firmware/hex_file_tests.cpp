@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of a firmware HEX file against the loader's layout, on small
 // files that each break one rule, and the reading of such a file.
 #include "firmware/HexFile.h"

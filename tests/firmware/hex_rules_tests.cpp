@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images that would leave the logger without a program: the HEX check
 // refuses them, by rule, before anything is sent; and a file with a line of
 // megabytes is refused at that line.

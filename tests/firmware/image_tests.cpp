@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in stand-in image, read back with a plain Intel HEX parser.
 #include "firmware/FirmwareImage.h"
 #include "firmware/HexFile.h"

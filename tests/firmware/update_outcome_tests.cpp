@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a firmware update ends, as the user sees it in the window: a finished
 // update says so with its line count, and its progress text fits the bar,
 // in both languages; an update cut short by a lost port or a silent logger

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update through the whole tool: which image goes to which
 // logger, "Start", "Update", the line-by-line transfer paced by the logger,
 // the closing handshake, and the time limits of the waits.

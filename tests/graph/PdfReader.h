@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PDF read as a reader of PDF files does: its pages, their size and its
 // text, through poppler's pdfinfo and pdftotext (poppler-utils). Without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window's interval analysis on its own: series statistics, the
 // acceleration vector's peak, regular sample times and the amplitude
 // spectrum. Every expected value is worked out by hand in the comments.

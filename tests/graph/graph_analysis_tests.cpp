@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window's shock and vibration analysis as a user meets it: 解析
 // opens the panel, the threshold is typed and remembered, a click on an
 // event centres the graph on it and marks it, the PSD and SRS are there for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window's arithmetic on its own: parsing, time bases, labels and
 // interval statistics.
 #include "graph/GraphModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph window in the whole tool: opening from "グラフ", parsing into the
 // window, time base, drawing, scrolling, trace switches, the interval marker
 // with its statistics, and printing.

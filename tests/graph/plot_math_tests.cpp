@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graph's drawing arithmetic: the fast time-to-pixel division, the
 // reduction of a trace to its pixel columns, and the zoom steps.
 #include "graph/PlotMath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows as a user with another desktop sees them: a dark palette and a
 // larger font. Colours are judged by the contrast of what is painted
 // against the background painted under it; labels by where their texts

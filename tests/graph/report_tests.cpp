@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis report as a PDF: its pages for regular and irregular
 // sampling, its content inside the printable area of A4 and Letter, the
 // event table's total and its largest events, its texts in either language,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on the display given with a window manager (openbox) that
 # frames the windows as a desktop does: title bars and borders move and grow
 # the windows' frames, which a bare X server leaves out. Without openbox the

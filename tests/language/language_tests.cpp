@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // English beside Japanese, as a user meets it: the language the tool starts
 // in, the box in the main window that switches it (and is remembered), every
 // text of every window, panel and dialog in the language chosen, every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receive dispatcher: framing, the enquiry, the end mark and its queue,
 // the identification line and the report lines, fed byte for byte through
 // the in-memory port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole tool on the in-memory port for the monitor and capture tests:
 // linked to a logger on COM3, the tick driven by the test, and an input box

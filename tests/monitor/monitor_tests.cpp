@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live monitor: the reply scan on its own, then the monitor button, the
 // readings the tick asks for, the "やりなおし" and "Z" buttons and the loss of
 // the port, through the whole tool on the in-memory port.

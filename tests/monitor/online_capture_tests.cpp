@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The online capture: duration, sample decoding, time prefix, temperature
 // column and line format on their own; then the "5ms" button, the stream and
 // the listing through the whole tool on the in-memory port; last one capture

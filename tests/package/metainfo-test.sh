@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The AppStream metadata as the software centres read it: appstreamcli
 # validate must accept it. Without appstreamcli the test is skipped, and says
 # why.

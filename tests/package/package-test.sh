@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build folder ($1) as the README says
 # (cpack -G DEB), lists it, checks its control fields against Debian's
 # expectations and the build's version ($2), and runs its programs from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The udev rule of the package, read as udev reads it: every rule a list of
 // KEY op "value" pairs acting on "add" and "change" (so that "udevadm
 // trigger" applies it to a logger already plugged in); the FTDI driver loaded

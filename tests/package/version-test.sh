@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every program reports the version the build was given (CMake's project
 # version, with git's description between releases): "NAME VERSION" on one
 # line of --version, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log memo keeps bytes: what is saved and loaded comes back exactly.
 #include "platform/Cp932.h"
 #include "platform/LogMemo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer whose interval 0 means stopped, the error boundary, the clock.
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"

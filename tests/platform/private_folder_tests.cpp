@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What another local user can plant where the tool keeps its runtime files:
 // the folder made first, a symbolic link in place of a file, a registration
 // or a lock of theirs. The tests play that user: as root they hand what they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM numbers to devices and back, and the device listing read from a sysfs
 // tree built in a temporary directory.
 #include "platform/ComPortNames.h"

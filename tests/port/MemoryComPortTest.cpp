@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory port: the behaviours tests of other parts rely on.
 #include "link/MemoryComPort.h"
 

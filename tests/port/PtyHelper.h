@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test helpers for the serial port tests: the far end of a pseudo-terminal
 // standing in for the logger, a private port directory, and waiting on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real serial port against pseudo-terminals: the test holds the master
 // side (the logger) and registers the slave side as a COM number.
 #include "link/QtComPort.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Select Port dialog: its content, and askForPort driven like a user.
 #include "platform/SelectPortDialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Low latency and access: the adapter's latency timer and event character
 // found and set through sysfs (a fake tree here), a device that refuses the
 // request still opening, and the message for a device the user may not open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool ready for settings commands on the in-memory port: the logger is
 // linked and ready, no exchange runs, and the tick is parked at a long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command controls of the main window through their real widgets: the
 // exact bytes written, the guards, clearing the log, and what each leaves
 // for the tick and the end-mark queue.

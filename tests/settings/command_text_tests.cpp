@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter forms, code tables and value formats of the settings
 // commands, checked without any widget.
 #include "link/Protocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ID and wait dialogs: shown from the main window's labels, their value
 // formats and guards, the ID field's key filter, and the ID they start with.
 #include "SettingsTool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings boxes as a user reaches them: the window shown at the size it
 // opens at, enlarged with "↓", the monitor switched on and off with its
 // button; then picks with the mouse and typing with the keyboard into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings boxes through their real widgets: typing and choosing send,
 // texts set by the settings report do not; the "10min" cycling button; the
 // range box without a logger; the configuration file of "SAV".

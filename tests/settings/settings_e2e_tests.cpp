@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings commands against the simulated logger on a pseudo-terminal: each
 // command goes out, the logger's settings report that the refresh request
 // brings shows the new value, and the exchange ends in step (port closed,

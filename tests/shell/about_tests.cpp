@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box as the user reaches it: F1 in the main window, or the main
 // window's context menu. It names the version the build was given, the
 // licence and the Qt and FFTW versions, in the windows' language, and sends

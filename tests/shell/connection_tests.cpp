@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port discovery, the periodic tick and the connection buttons, on an
 // in-memory port and a registry set up by each test.
 #include "tests/AppFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance guard between real processes: a second tool ends at
 // once with exit code 1, and a killed first one never locks the user out.
 #include "platform/InstanceGuard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window by keyboard and for a screen reader: the labels that act
 // as buttons are reached with Tab and act on Space or Return; every button
 // and acting label says what it does (tooltip) and carries its caption and

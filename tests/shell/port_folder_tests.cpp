@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and a port folder another user can write: the tool tells the
 // user which folder it refuses, and takes no port registered there.
 #include "platform/ComPortNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the tool: window placement, the compact view, the initial
 // shared state, the controls of all six windows, the error boundary.
 #include "tests/AppFixture.h"

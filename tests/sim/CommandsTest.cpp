@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logger's command reader, its fixed-width texts, and the program's flags
 // and control commands — everything that needs no line.
 #include "sim/Control.h"

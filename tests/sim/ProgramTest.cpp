@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zelt-sim program as a parent process uses it: its banner, the COM
 // registration, control commands on stdin, and a clean exit on SIGTERM.
 #include "platform/PortDirectory.h"

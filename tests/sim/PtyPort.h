@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool's side of the simulated logger's line, for tests: opens the pty
 // slave raw, writes commands in one write each and reads with poll against a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record encoding and the canned recordings, checked against hand-made hex
 // and against an independent decoder written from the record layout.
 #include "sim/Records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated logger driven through its real pseudo-terminal, the way the
 // tool talks to it: one write per command, answers read up to the '#'.
 #include "platform/PortDirectory.h"

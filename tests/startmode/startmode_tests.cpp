@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording start mode: the start-mode box, the reservation label and query,
 // and the reservation dialog with its checks, day correction and key filter.
 #include "data/StartMode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics window: value lines in G beside the raw counts, and the
 // refresh of its six labels from the interval statistics.
 #include "data/Statistics.h"

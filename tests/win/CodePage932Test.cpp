@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CP932 by Windows' own code page, with the contract the tool has on Linux:
 // the expected bytes and characters are what glibc's CP932 gives there,
 // except where noted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM numbers to the device names Windows opens them by. Under Wine every
 // port COM1..COM256 is a stand-in device (see com-names-test.sh): the name of
 // each number must open that number's device and no other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device-manager launch goes through the shell's "open" of devmgmt.msc.
 // Wine has no management console, so the test gives the prefix a stand-in:
 // a devmgmt.msc file in the system folder, where Windows keeps the real one,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance guard on its named mutex: within one process, and
 // between real processes, where a second one ends with exit code 1 and a
 // killed first one frees the mutex.

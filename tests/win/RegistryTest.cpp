@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port search, the tool's own rules, on the real Windows registry reader.
 // The suites named after a state (LoggerPlugged, LoggerUnplugged,
 // NoVirtualPort) expect the registry that registry-test.sh writes for that

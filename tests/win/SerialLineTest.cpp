@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial line against a Linux pseudo-terminal that the Wine prefix shows
 // as a COM port; pty-peer.py holds the other end and answers the commands
 // written to it (see there). Every wait has a deadline far beyond its normal

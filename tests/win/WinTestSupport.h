@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the Windows layer's tests: starting this test's helper programs,
 // waiting on a condition with a deadline, and texts for failure messages.

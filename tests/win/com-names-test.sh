@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the COM name test with a stand-in device behind every port COM1 to
 # COM256 of the private Wine prefix: Wine opens \\.\COMn through the link
 # dosdevices/comn, here pointing to an empty file of its own, so the test can

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows programs tried as a Windows user gets them: under Wine on a
 # virtual display, in a private prefix made afresh, against the simulated
 # logger running on Linux.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process that does what the tool does first: take the instance guard, and
 // end at once with exit code 1 when another process holds it. Holding it, the
 // process signals the named event given to it and waits until it is killed.

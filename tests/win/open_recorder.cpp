@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for the program the shell starts to open a .msc file: writes its
 // command line to the file named by ZELT_OPEN_RECORD and ends. The record
 // appears whole or not at all (written beside it, then renamed).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The far end of a serial line for the Windows layer's tests under Wine.
 
 Makes a Linux pseudo-terminal, links it into the private Wine prefix as a COM

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one suite of the registry test on a registry that holds what Windows
 # holds for the logger's USB adapter (0FE3:6002) and the generic adapter
 # (0403:6001): their device keys under Enum\FTDIBUS, written with `wine reg

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the private Wine prefix the Windows layer's tests run in, afresh for
 # each test run, and checks that Wine starts in it: a machine where Wine
 # cannot run fails here with Wine's own words, it does not pass silently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows serial port of the tool (WinComPort) under Wine, against a
 // Linux pseudo-terminal that the prefix shows as a COM port; pty-peer.py
 // (one folder up) holds the other end and answers the commands written to it.
