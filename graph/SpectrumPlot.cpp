@@ -101,6 +101,32 @@ LogPlot srsPlot(const ShockSrs& srs, const Translate& translate)
     return plot;
 }
 
+FittedTitle fitTitle(const QFont& font, const QString& text, int length)
+{
+    FittedTitle fitted{font, text};
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    if (length <= 0 || width <= length)
+        return fitted;
+    // A font's advance does not shrink quite in proportion (hinting): step
+    // down from the proportional size until the text fits.
+    const auto scaled = [&font](double factor) {
+        QFont f = font;
+        if (font.pointSizeF() > 0)
+            f.setPointSizeF(font.pointSizeF() * factor);
+        else
+            f.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * factor)));
+        return f;
+    };
+    double factor = std::max(0.7, length / width);
+    fitted.font = scaled(factor);
+    while (factor > 0.7 && QFontMetrics(fitted.font).horizontalAdvance(text) > length) {
+        factor = std::max(0.7, factor - 0.02);
+        fitted.font = scaled(factor);
+    }
+    fitted.text = QFontMetrics(fitted.font).elidedText(text, Qt::ElideRight, length);
+    return fitted;
+}
+
 LogPlotFrame paintLogPlot(QPainter& p, const QRect& area, const LogPlot& plot, const QColor& background,
                           const QColor& foreground)
 {
@@ -169,7 +195,11 @@ LogPlotFrame paintLogPlot(QPainter& p, const QRect& area, const LogPlot& plot, c
     p.save();
     p.translate(area.left(), data.center().y());
     p.rotate(-90);
-    p.drawText(QRect(-data.height() / 2, 0, data.height(), line + 2), Qt::AlignHCenter | Qt::AlignTop, plot.yTitle);
+    {
+        const FittedTitle title = fitTitle(p.font(), plot.yTitle, data.height());
+        p.setFont(title.font);
+        p.drawText(QRect(-data.height() / 2, 0, data.height(), line + 2), Qt::AlignHCenter | Qt::AlignTop, title.text);
+    }
     p.restore();
 
     if (frame.empty || data.width() < 10 || data.height() < 10) {

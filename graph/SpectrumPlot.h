@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -43,6 +44,15 @@ struct LogPlotFrame {
     int yFirstDecade = 0, yLastDecade = 0;
     bool empty = true;  // no point to draw
 };
+
+// An axis title along a length in pixels: in the font given where it fits;
+// else in a smaller font (down to 70 %), and only where that is still too
+// long, cut with an ellipsis, so that a short plot still names its axis.
+struct FittedTitle {
+    QFont font;
+    QString text;
+};
+FittedTitle fitTitle(const QFont& font, const QString& text, int length);
 
 // Draws the plot inside area with the painter's font: decade grid, the
 // decades' labels, titles, traces and legend, in ink on paper (the colours

@@ -113,6 +113,27 @@ for lang in ja en; do
   import -window root "$work/screen.png"
   convert "$work/screen.png" -trim +repage "$out/$lang-analysis.png"
   echo "screenshots: $out/$lang-analysis.png"
+  # The whole recording's events and spectra: 解析, then the panel's tabs
+  # from the keyboard (the tab bar takes the arrow keys, the threshold field
+  # follows it).
+  window=$graph
+  click 675 62  # 解析
+  find_window "^(区間解析|Analysis)\$" || fail "no analysis panel"
+  panel=$window
+  click 30 22  # the first tab
+  xdotool key --window "$panel" Right
+  xdotool key --window "$panel" Tab
+  xdotool type --window "$panel" "0.9"
+  xdotool key --window "$panel" Return
+  sleep 2
+  shot "$panel" "$lang-events"
+  # Ctrl+Tab: the next page, from the threshold field that has the focus.
+  xdotool key --window "$panel" ctrl+Tab
+  sleep 1
+  shot "$panel" "$lang-psd"
+  xdotool key --window "$panel" ctrl+Tab
+  sleep 1
+  shot "$panel" "$lang-srs"
 
   kill "$view" 2>/dev/null
   wait "$view" 2>/dev/null || true

@@ -4,9 +4,11 @@
 // event table's total and its largest events, its texts in either language,
 // read back as a PDF reader reads them.
 #include "graph/Report.h"
+#include "graph/SpectrumPlot.h"
 #include "platform/Language.h"
 #include "tests/graph/PdfReader.h"
 
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -239,4 +241,34 @@ TEST(Report, SlowRecordingSaysWhyThereIsNoSrs)
     EXPECT_TRUE(text.contains(squeezed(QString::fromUtf8("SRS なし: 1 〜 0.002083 Hz")))) << facts.text.toStdString();
     EXPECT_TRUE(text.contains(squeezed(QString::fromUtf8("SRS Q=10.0, 1 〜 0.002083 Hz"))));
     EXPECT_TRUE(text.contains(QString::fromUtf8("パワースペクトル密度")));
+}
+
+// A plot's y title runs along the data's height: a title longer than that
+// is shown in a smaller font, and cut only where even that is too long, so
+// that the SRS's "Peak response acceleration (G)" is read whole on the
+// panel's short plot instead of losing its first and last letters.
+TEST(PlotTitle, LongTitleShrinksBeforeItIsCutAndNeverRunsPastItsLength)
+{
+    QFont font;
+    font.setPointSizeF(10);
+    const QString title = QStringLiteral("Peak response acceleration (G)");
+    const int whole = QFontMetrics(font).horizontalAdvance(title);
+    struct Case {
+        const char* what;
+        int length;
+        bool sameFont;
+        bool whole;
+    } cases[] = {
+        {"room to spare", whole + 20, true, true},
+        {"a little short", whole * 9 / 10, false, true},
+        {"far too short", whole / 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const zelt::FittedTitle fitted = zelt::fitTitle(font, title, c.length);
+        EXPECT_LE(QFontMetrics(fitted.font).horizontalAdvance(fitted.text), c.length);
+        EXPECT_EQ(fitted.font.pointSizeF() == font.pointSizeF(), c.sameFont);
+        EXPECT_GE(fitted.font.pointSizeF(), font.pointSizeF() * 0.7 - 1e-9);
+        EXPECT_EQ(fitted.text == title, c.whole) << fitted.text.toStdString();
+    }
 }
