@@ -45,11 +45,54 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 namespace zelt {
 
 namespace {
+
+// A picture as the bytes of a PNG, SVG or PDF file of size (96 dpi; a PDF
+// page of exactly that size), drawn by draw. A PNG is filled with
+// pngBackground first when it is valid. Throws when nothing was made.
+QByteArray pictureBytes(const QString& format, const QSize& size, const QString& title, const QColor& pngBackground,
+                        const std::function<void(QPainter&)>& draw, const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == QStringLiteral("png")) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        if (pngBackground.isValid())
+            image.fill(pngBackground);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        image.save(&buffer, "PNG");
+    } else if (format == QStringLiteral("svg")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setResolution(96);
+        svg.setTitle(title);
+        QPainter painter(&svg);
+        draw(painter);
+    } else {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setTitle(title);
+        QPainter painter(&pdf);
+        draw(painter);
+    }
+    buffer.close();
+    if (bytes.isEmpty())
+        throw std::runtime_error(
+            QCoreApplication::translate("zelt", "%1 を作成できません: %2").arg(format.toUpper(), path).toStdString());
+    return bytes;
+}
 
 constexpr int kGapMs = 1800001;  // a longer step between samples breaks the traces
 
@@ -1093,39 +1136,9 @@ void GraphFeature::exportPicture(const QString& format)
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + format;
 
-    const QSize size = f_.size();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (format == QStringLiteral("png")) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(f_.palette().color(QPalette::Window));
-        QPainter painter(&image);
-        paintView(painter, true);
-        painter.end();
-        image.save(&buffer, "PNG");
-    } else if (format == QStringLiteral("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        svg.setTitle(f_.windowTitle());
-        QPainter painter(&svg);
-        paintView(painter, true);
-    } else {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setTitle(f_.windowTitle());
-        QPainter painter(&pdf);
-        paintView(painter, true);
-    }
-    buffer.close();
-    if (bytes.isEmpty())
-        throw std::runtime_error(QCoreApplication::translate("zelt", "%1 を作成できません: %2").arg(format.toUpper(), path).toStdString());
-    writeBytesFile(bytes, path);
+    writeBytesFile(pictureBytes(format, f_.size(), f_.windowTitle(), f_.palette().color(QPalette::Window),
+                                [this](QPainter& painter) { paintView(painter, true); }, path),
+                   path);
 }
 
 void GraphFeature::exportSelection()
@@ -1190,41 +1203,11 @@ void GraphFeature::exportPlot(bool srs, const QString& format)
     LogPlotView& view = srs ? *panel_->SrsView : *panel_->PsdView;
     // The picture at the size the view has, at least a readable one.
     const QSize size = view.size().expandedTo(QSize(640, 420));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const auto draw = [&](QPainter& painter) {
+    const auto draw = [&view, &size](QPainter& painter) {
         painter.fillRect(QRect(QPoint(0, 0), size), view.palette().color(view.backgroundRole()));
         view.paintOn(painter, QRect(QPoint(0, 0), size));
     };
-    if (format == QStringLiteral("png")) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        draw(painter);
-        painter.end();
-        image.save(&buffer, "PNG");
-    } else if (format == QStringLiteral("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        svg.setTitle(what);
-        QPainter painter(&svg);
-        draw(painter);
-    } else {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setTitle(what);
-        QPainter painter(&pdf);
-        draw(painter);
-    }
-    buffer.close();
-    if (bytes.isEmpty())
-        throw std::runtime_error(QStringLiteral("%1 を作成できません: %2").arg(format.toUpper(), path).toStdString());
-    writeBytesFile(bytes, path);
+    writeBytesFile(pictureBytes(format, size, what, QColor(), draw, path), path);
 }
 
 void GraphFeature::writeReport()
