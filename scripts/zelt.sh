@@ -28,7 +28,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
           appstream  # appstreamcli: the AppStream metadata's test
           lintian    # the Debian package's check against Debian's policy
           fonts-noto-cjk xvfb xauth xdotool libxcb1-dev pkg-config
-          openbox x11-utils  # the analysis panel's tests on screens framed by a window manager (xprop)
+          openbox  # the analysis panel's tests on screens framed by a window manager
           poppler-utils  # pdfinfo, pdftotext: the report's tests read the PDF as a reader does
           clang libclang-rt-14-dev)  # clang and its libFuzzer: the fuzzers of scripts/fuzz.sh
 # The Windows layer's cross-build and its tests: MinGW-w64, GoogleTest's

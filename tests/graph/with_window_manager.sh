@@ -5,14 +5,18 @@
 # the windows' frames, which a bare X server leaves out. Without openbox the
 # command runs alone.
 if command -v openbox >/dev/null 2>&1; then
-  openbox >/dev/null 2>&1 &
+  flag=$(mktemp -d) || exit 1
+  # openbox announces itself on the root window before it handles requests:
+  # a window mapped in between stays unmapped and unmanaged for good. Its
+  # start-up command runs once it is ready to manage windows.
+  openbox --startup "touch $flag/ready" >/dev/null 2>&1 &
   wm=$!
-  # Until the window manager has taken the screen.
   i=0
-  while [ $i -lt 300 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
+  while [ $i -lt 600 ] && [ ! -e "$flag/ready" ]; do
     sleep 0.1
     i=$((i + 1))
   done
+  rm -rf "$flag"
 fi
 "$@"
 rc=$?

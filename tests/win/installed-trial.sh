@@ -85,8 +85,11 @@ Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 30 "the virtual display" test -s "$work/display"
 export DISPLAY=":$(head -1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
+# openbox runs its start-up command once it manages windows; a window
+# mapped before that would stay unmapped.
+openbox --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
 pids+=($!)
+wait_for 30 "window manager" test -e "$work/wm-ready"
 "$WINESERVER" -p60 >/dev/null 2>&1
 "$WINE" wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot could not make the prefix: $(tail -3 "$work/wineboot.log")"
 step "Wine $("$WINE" --version) in a fresh prefix on display $DISPLAY"
