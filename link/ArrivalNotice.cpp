@@ -3,6 +3,7 @@
 
 #include "link/ComPort.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <algorithm>
 #include <exception>
@@ -12,6 +13,47 @@ namespace zelt {
 ArrivalNotice::ArrivalNotice(ComPort& port, std::function<qint64()> waiting)
     : port_(port), waiting_(std::move(waiting))
 {
+}
+
+ArrivalNotice::~ArrivalNotice()
+{
+    QObject::disconnect(awake_);
+    QObject::disconnect(aboutToBlock_);
+}
+
+bool ArrivalNotice::watchingLoop()
+{
+    if (awake_)
+        return true;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return false;
+    // Every pass of any event loop of this thread, a nested one included,
+    // wakes or goes to sleep.
+    awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &port_, [this] { ++loopPasses_; });
+    aboutToBlock_ =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &port_, [this] { ++loopPasses_; });
+    return true;
+}
+
+void ArrivalNotice::arrivedFromLoop()
+{
+    if (inHandler_) {
+        arrivedInHandler_ = true;
+        return;
+    }
+    if (dispatchPosted_)
+        return;
+    if (!watchingLoop()) {
+        arrived();
+        return;
+    }
+    const quint64 passes = loopPasses_;
+    notifyNow();
+    // The port told nothing of what came while an event loop ran inside the
+    // handler: what waits now gets its call.
+    if (loopPasses_ != passes && waiting_() > 0)
+        arrived();
 }
 
 void ArrivalNotice::arrived()

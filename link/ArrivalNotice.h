@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a real port tells its OnTriggerAvail handler that received bytes are
-// waiting: from the event loop, never from inside the read that brought
-// them and never inside the handler itself. Bytes that arrive while the
-// handler runs (a modal dialog's nested event loop) give one further call
-// once it returns. An exception a handler lets out is reported and stops
-// there, instead of unwinding through the event loop.
+// waiting: from the event loop, never inside the handler itself. Bytes that
+// arrive while the handler runs (a modal dialog's nested event loop) give
+// one further call once it returns. An exception a handler lets out is
+// reported and stops there, instead of unwinding through the event loop.
+#include <QMetaObject>
 #include <QtGlobal>
 #include <functional>
 
@@ -19,12 +19,28 @@ public:
     // closed).
     ArrivalNotice(ComPort& port, std::function<qint64()> waiting);
 
+    ~ArrivalNotice();
+    ArrivalNotice(const ArrivalNotice&) = delete;
+    ArrivalNotice& operator=(const ArrivalNotice&) = delete;
+
     // Bytes arrived: one call of the handler is posted to the event loop,
     // however many arrivals come before it runs.
     void arrived();
 
+    // Bytes arrived, told by the event loop itself (the dispatch of the
+    // port's read notification, not a read or a wait of the port's own):
+    // the handler is called at once, without a further pass of the loop,
+    // unless it is running or a call is already posted. A port that tells
+    // of no arrivals while the handler runs gets one further call, posted,
+    // when an event loop ran inside the handler and bytes wait after it.
+    void arrivedFromLoop();
+
 private:
     void notifyNow();
+    bool watchingLoop();
+
+    QMetaObject::Connection awake_, aboutToBlock_;
+    quint64 loopPasses_ = 0;
 
     ComPort& port_;
     std::function<qint64()> waiting_;

@@ -183,6 +183,11 @@ void QtComPort::closePort()
         // a moment to reach the device first.
         QElapsedTimer timer;
         timer.start();
+        struct Draining {
+            bool& flag;
+            explicit Draining(bool& f) : flag(f) { flag = true; }
+            ~Draining() { flag = false; }
+        } draining(draining_);
         while (serial_->isOpen() && serial_->bytesToWrite() > 0 && timer.elapsed() < kDrainMs) {
             if (!serial_->waitForBytesWritten(static_cast<int>(kDrainMs - timer.elapsed())))
                 break;
@@ -341,10 +346,14 @@ bool QtComPort::setEventCharacter(std::optional<char> c)
 void QtComPort::onReadyRead()
 {
     doubtfulErrors_ = 0;
-    // The handler runs from the event loop rather than inside the toolkit's
-    // read notification, which stays silent about bytes that arrive while a
-    // handler of it runs a nested event loop.
-    arrival_.arrived();
+    // Told by the event loop's dispatch of the read notification, the
+    // handler runs at once (one pass of the loop per arrival, not two).
+    // Inside a wait of the port's own (closing drains what is queued) it is
+    // posted, so that it never runs in the middle of an operation on the port.
+    if (draining_)
+        arrival_.arrived();
+    else
+        arrival_.arrivedFromLoop();
 }
 
 }  // namespace zelt

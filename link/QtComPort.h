@@ -11,7 +11,8 @@
 //   discards whatever the system kept from before.
 // - At most 4096 received bytes wait in the port; further bytes stay with the
 //   system until the waiting ones are taken.
-// - OnTriggerAvail runs from the event loop, never inside itself: bytes that
+// - OnTriggerAvail runs from the event loop (in the same pass that read the
+//   bytes), never inside itself nor inside a call of the port: bytes that
 //   arrive while the handler runs a nested event loop (a modal dialog) give
 //   one further notification after the handler returns.
 // - Setting the port number it already has changes nothing; another number
@@ -103,6 +104,7 @@ private:
     QString device_;
     bool losing_ = false;
     bool opening_ = false;
+    bool draining_ = false;
     bool recovering_ = false;
     int doubtfulErrors_ = 0;
     static constexpr int kMaxDoubtfulErrors = 3;

@@ -346,6 +346,40 @@ TEST_F(QtComPortTest, HandlerIsNotReenteredFromANestedEventLoop)
     EXPECT_EQ(got, QByteArray("firstmore"));
 }
 
+// The handler runs in the event loop's pass that read the bytes: no call is
+// queued for it (a queued call is a further pass of the loop, with its
+// wake-up, for every arrival of a stream).
+TEST_F(QtComPortTest, ArrivalsAreHandledWithoutAQueuedCall)
+{
+    struct QueuedCalls : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MetaCall)
+                ++count;
+            return false;
+        }
+    } queued;
+    port.installEventFilter(&queued);
+    QByteArray got;
+    int calls = 0;
+    port.OnTriggerAvail = [&](quint16) {
+        ++calls;
+        got += drain();
+    };
+    port.setOpen(true);
+    const QByteArray parts[] = {"abc", "defg", QByteArray(300, 'h'), "\r\n"};
+    QByteArray sent;
+    for (const QByteArray& part : parts) {
+        pty.send(part);
+        sent += part;
+        ASSERT_TRUE(waitUntil([&] { return got.size() >= sent.size(); })) << got.size();
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_GE(calls, 4);
+    EXPECT_EQ(queued.count, 0);
+}
+
 TEST_F(QtComPortTest, LongWritesArriveCompleteAlsoWhenClosedRightAfter)
 {
     QByteArray lines;
