@@ -104,8 +104,37 @@ void LoggerLink::lineLoop()
     // buffer's 4096), then the next read, until none waits.
     char block[4096];
     for (;;) {
-        const int n = port_.GetChars(block, static_cast<int>(sizeof block));
-        if (n <= 0 || !takeLineBytes(block, n))
+        int n = 0;
+        if (port_.inputDiscards() != untakenDiscards_)
+            untaken_.clear();  // discarded with the port's input since
+        if (!untaken_.isEmpty()) {
+            // What was left of a block when an action on one of its lines
+            // failed comes before the bytes that came after it.
+            n = static_cast<int>(std::min<qsizetype>(untaken_.size(), sizeof block));
+            std::memcpy(block, untaken_.constData(), static_cast<size_t>(n));
+            untaken_.remove(0, n);
+        } else {
+            n = port_.GetChars(block, static_cast<int>(sizeof block));
+        }
+        if (n <= 0)
+            return;
+        taken_ = 0;
+        const quint64 discards = port_.inputDiscards();
+        bool goOn = false;
+        try {
+            goOn = takeLineBytes(block, n);
+        } catch (...) {
+            // The bytes after the failed one were read from the port but not
+            // taken: they wait for the next arrival as they would have
+            // waited in the port, instead of being lost with the block
+            // (unless the port discarded its input meanwhile).
+            if (port_.Open() && port_.inputDiscards() == discards) {
+                untaken_.prepend(block + taken_, n - taken_);
+                untakenDiscards_ = discards;
+            }
+            throw;
+        }
+        if (!goOn)
             return;
     }
 }
@@ -152,6 +181,7 @@ bool LoggerLink::takeLineBytes(const char* bytes, int n)
             i = end;
             continue;
         }
+        taken_ = i + 1;
         switch (bytes[i++]) {
         case kEnq:
             port_.PutChar(kAck);
@@ -183,6 +213,12 @@ void LoggerLink::completeLine()
         view_->monitorLine();
         return;
     }
+    // The line is done with once acted on, even when its action fails: the
+    // next line starts empty instead of behind it.
+    struct ClearedAfter {
+        LinkState& s;
+        ~ClearedAfter() { s.clearLine(); }
+    } clearedAfter{s};
     const QByteArrayView received(s.lineBuffer, s.lineLength);
     if (s.downloadActive) {
         // Every line of the record stream is data: a longer one is stored as

@@ -133,6 +133,11 @@ private:
     LoggerSettings settings_;
     LinkView none_;
     LinkView* view_ = &none_;
+    // Of the block being taken, the bytes taken so far; the bytes of a block
+    // left when an action on one of its lines failed (taken first next time).
+    int taken_ = 0;
+    QByteArray untaken_;
+    quint64 untakenDiscards_ = 0;
 };
 
 }  // namespace zelt

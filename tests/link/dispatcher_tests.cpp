@@ -5,6 +5,8 @@
 #include "tests/AppFixture.h"
 
 #include "shell/Dispatcher.h"
+#include "link/LoggerLink.h"
+#include "link/MemoryComPort.h"
 #include "link/Protocol.h"
 #include "platform/LogMemo.h"
 #include "platform/PeriodicTimer.h"
@@ -338,6 +340,51 @@ TEST(Dispatch, PrecedenceOfTheFourBranches)
     t.send("@Y=1\n");
     EXPECT_EQ(calls, (QStringList{QStringLiteral("online 8"), QStringLiteral("firmware")}));
     EXPECT_EQ(t.f->Label15->text(), QStringLiteral("1"));
+}
+
+
+// An action on a line that fails (a write to the port that throws) ends the
+// handler's call with its error. The bytes of the same block after that line
+// are not lost: they are taken, in order, when the next bytes arrive, unless
+// the port discarded its input meanwhile, as it would have discarded them.
+// The failed line does not run into the next one.
+TEST(Receive, TheRestOfABlockOutlivesALineWhoseActionFails)
+{
+    struct Case {
+        const char* what;
+        bool discardBetween;
+        std::vector<QByteArray> expected;
+    };
+    for (const Case& c : {Case{"nothing between", false, {"one", "boom", "two", "three", "four"}},
+                          Case{"input discarded between", true, {"one", "boom", "four"}}}) {
+        SCOPED_TRACE(c.what);
+        MemoryComPort port;
+        LinkState state;
+        LoggerLink link(port, state);
+        struct FailsOnce : LinkView {
+            std::vector<QByteArray> lines;
+            bool failed = false;
+            void answerLine(QByteArrayView line) override
+            {
+                lines.push_back(line.toByteArray());
+                if (line == "boom" && !failed) {
+                    failed = true;
+                    throw PortError("write failed");
+                }
+            }
+        } view;
+        link.setView(&view);
+        state.linkUp = 1;
+        port.OnTriggerAvail = [&link](quint16 n) { link.receive(n); };
+        port.setOpen(true);
+        EXPECT_THROW(port.feed("one\nboom\ntwo\nthree\n"), PortError);
+        EXPECT_EQ(view.lines, (std::vector<QByteArray>{"one", "boom"}));
+        if (c.discardBetween)
+            port.FlushInBuffer();
+        port.feed("four\n");
+        EXPECT_EQ(view.lines, c.expected);
+        EXPECT_EQ(state.lineLength, 0);
+    }
 }
 
 }  // namespace
