@@ -165,6 +165,10 @@ run_windows_trial() {
 # run and drown the findings.
 # Nothing is left out: the desktop tests run the sanitized tool under Xvfb
 # like every other test.
+# Four tests at a time: most of them wait (on the simulated logger, on the
+# tools' own time-outs, which the sanitized build's deadlines allow for four
+# times over), so two at a time left the cores half idle and the run took
+# twice as long as its longest test.
 asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 build_asan() {
@@ -181,7 +185,7 @@ run_asan_tests() {
   (cd "$asan_build" && QT_QPA_PLATFORM=offscreen \
     ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest -V -j 2) >"$log" 2>&1 || rc=$?
+    ctest -V -j 4) >"$log" 2>&1 || rc=$?
   grep -E "^ *[0-9]+/[0-9]+ Test +#|tests passed|tests failed" "$log" || true
   if grep -qE "$reports" "$log"; then
     echo "zelt: sanitizer reports (the whole output is in $log):" >&2
