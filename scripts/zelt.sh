@@ -253,28 +253,28 @@ finish_background() {
 }
 trap 'finish_background || true' EXIT
 
-# Every build and every test. The normal tests mostly wait (on the simulated
-# logger, on timers) while a build keeps both cores busy, so they run beside
-# the Windows builds and their trial and the start of the sanitized build,
-# instead of before them. The sanitized tests run alone at the end: several of
-# them measure times that a busy machine stretches too far. Every stage still
-# runs whole, and a failure of any fails the run.
+# Every build and every test. The stages that mostly wait (the normal tests on
+# the simulated logger and on timers, the Windows layer's tests and the
+# installed programs' trial under Wine) run beside the builds that follow
+# them, which keep both cores busy, instead of between them. The sanitized
+# tests run alone at the end: several of them measure times that a busy
+# machine stretches too far. Every stage still runs whole, and a failure of
+# any fails the run.
 test_all() {
   build_all
   lap "the build"
   in_background "the tests" "$build/tests.log" run_tests
   build_windows_layer
   lap "the Windows layer's build"
-  run_windows_tests
-  lap "the Windows layer's tests"
+  in_background "the Windows layer's tests" "$win_build/wine-stage.log" run_windows_tests
   build_windows_programs
   lap "the Windows programs' build and packages"
-  run_windows_trial
-  lap "the Windows trial"
+  in_background "the Windows trial" "$win_app_build/trial.log" run_windows_trial
   build_asan
   lap "the sanitized build"
   local tests_rc=0
   finish_background || tests_rc=1
+  lap "the waiting for the stages beside the builds"
   run_asan_tests
   lap "the sanitized tests"
   return $tests_rc
