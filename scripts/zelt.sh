@@ -165,6 +165,10 @@ run_windows_trial() {
 # run and drown the findings.
 # Nothing is left out: the desktop tests run the sanitized tool under Xvfb
 # like every other test.
+# Four tests at a time: most of them wait (on the simulated logger, on the
+# tools' own time-outs, which the sanitized build's deadlines allow for four
+# times over), so two at a time left the cores half idle and the run took
+# twice as long as its longest test.
 asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 build_asan() {
@@ -181,7 +185,7 @@ run_asan_tests() {
   (cd "$asan_build" && QT_QPA_PLATFORM=offscreen \
     ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest -V -j 2) >"$log" 2>&1 || rc=$?
+    ctest -V -j 4) >"$log" 2>&1 || rc=$?
   grep -E "^ *[0-9]+/[0-9]+ Test +#|tests passed|tests failed" "$log" || true
   if grep -qE "$reports" "$log"; then
     echo "zelt: sanitizer reports (the whole output is in $log):" >&2
@@ -249,28 +253,28 @@ finish_background() {
 }
 trap 'finish_background || true' EXIT
 
-# Every build and every test. The normal tests mostly wait (on the simulated
-# logger, on timers) while a build keeps both cores busy, so they run beside
-# the Windows builds and their trial and the start of the sanitized build,
-# instead of before them. The sanitized tests run alone at the end: several of
-# them measure times that a busy machine stretches too far. Every stage still
-# runs whole, and a failure of any fails the run.
+# Every build and every test. The stages that mostly wait (the normal tests on
+# the simulated logger and on timers, the Windows layer's tests and the
+# installed programs' trial under Wine) run beside the builds that follow
+# them, which keep both cores busy, instead of between them. The sanitized
+# tests run alone at the end: several of them measure times that a busy
+# machine stretches too far. Every stage still runs whole, and a failure of
+# any fails the run.
 test_all() {
   build_all
   lap "the build"
   in_background "the tests" "$build/tests.log" run_tests
   build_windows_layer
   lap "the Windows layer's build"
-  run_windows_tests
-  lap "the Windows layer's tests"
+  in_background "the Windows layer's tests" "$win_build/wine-stage.log" run_windows_tests
   build_windows_programs
   lap "the Windows programs' build and packages"
-  run_windows_trial
-  lap "the Windows trial"
+  in_background "the Windows trial" "$win_app_build/trial.log" run_windows_trial
   build_asan
   lap "the sanitized build"
   local tests_rc=0
   finish_background || tests_rc=1
+  lap "the waiting for the stages beside the builds"
   run_asan_tests
   lap "the sanitized tests"
   return $tests_rc
