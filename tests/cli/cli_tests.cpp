@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -977,7 +978,9 @@ TEST(CliSlowLogger, AnswersThatStartAfterTenSecondsAreWaitedFor)
 // The far end of a pseudo-terminal, registered as a COM port, that answers
 // the connect as a logger does and then, from the first command that begins
 // with trigger, never stops talking: an enquiry for every byte it receives
-// (which the tool answers, which brings the next), or record lines without end.
+// (which the tool answers, which brings the next, and one every 50 ms of
+// itself, so that a slow answer on a busy machine is no silence), or record
+// lines without end.
 class Chatterbox {
 public:
     enum class Kind { Enquiries, Records };
@@ -1035,6 +1038,7 @@ private:
         std::string lines;
         for (int i = 0; i < 100; ++i)
             lines += line;
+        auto lastInput = std::chrono::steady_clock::now();
         while (!stop_) {
             pollfd p{master_, POLLIN, 0};
             ::poll(&p, 1, 2);
@@ -1056,6 +1060,13 @@ private:
             }
             if (talking_ && kind_ == Kind::Records)
                 send(lines);
+            const auto now = std::chrono::steady_clock::now();
+            if (n > 0) {
+                lastInput = now;
+            } else if (talking_ && kind_ == Kind::Enquiries && now - lastInput >= std::chrono::milliseconds(50)) {
+                send("\x05");
+                lastInput = now;
+            }
         }
     }
 
