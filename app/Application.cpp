@@ -151,7 +151,7 @@ Application::Application(const Options& options) : owned_(std::make_unique<Owned
                        options.locale);
     useLanguage(language);
     languageBox->setCurrentIndex(language == Language::English ? 1 : 0);
-    QObject::connect(languageBox, &QComboBox::activated, languageBox, [this, prefs = platform.preferences](int index) {
+    QObject::connect(languageBox, &QComboBox::activated, languageBox, [prefs = platform.preferences](int index) {
         const Language chosen = index == 1 ? Language::English : Language::Japanese;
         useLanguage(chosen);
         prefs->setValue(QString::fromLatin1(kLanguagePreference), languageCode(chosen));

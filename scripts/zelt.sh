@@ -30,7 +30,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
           fonts-noto-cjk xvfb xauth xdotool libxcb1-dev pkg-config
           openbox  # the analysis panel's tests on screens framed by a window manager
           poppler-utils  # pdfinfo, pdftotext: the report's tests read the PDF as a reader does
-          clang libclang-rt-14-dev)  # clang and its libFuzzer: the fuzzers of scripts/fuzz.sh
+          clang libclang-rt-14-dev)  # clang, its sanitizers and libFuzzer: the sanitized build, the fuzzers
 # The Windows layer's cross-build and its tests: MinGW-w64, GoogleTest's
 # sources (built for Windows with the tests) and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64
@@ -171,8 +171,10 @@ run_windows_trial() {
 # twice as long as its longest test.
 asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
+# Built with clang, which compiles the instrumented code in half the time
+# GCC takes (GCC builds the tool itself, above).
 build_asan() {
-  cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS="$asan_flags" \
         -DCMAKE_UNITY_BUILD=ON -DZELT_BENCHMARKS=OFF >/dev/null
   cmake --build "$asan_build" -j "$(nproc)"
@@ -254,9 +256,10 @@ finish_background() {
 trap 'finish_background || true' EXIT
 
 # Every build and every test. The stages that mostly wait (the normal tests on
-# the simulated logger and on timers, the Windows layer's tests and the
-# installed programs' trial under Wine) run beside the builds that follow
-# them, which keep both cores busy, instead of between them. The sanitized
+# the simulated logger and on timers, the installed programs' trial under
+# Wine) run beside the builds that follow them, which keep both cores busy,
+# instead of between them. The Windows layer's tests (a few seconds) run
+# alone: their registry writes under Wine failed once beside a build. The sanitized
 # tests run alone at the end: several of them measure times that a busy
 # machine stretches too far. Every stage still runs whole, and a failure of
 # any fails the run.
@@ -266,7 +269,8 @@ test_all() {
   in_background "the tests" "$build/tests.log" run_tests
   build_windows_layer
   lap "the Windows layer's build"
-  in_background "the Windows layer's tests" "$win_build/wine-stage.log" run_windows_tests
+  run_windows_tests
+  lap "the Windows layer's tests"
   build_windows_programs
   lap "the Windows programs' build and packages"
   in_background "the Windows trial" "$win_app_build/trial.log" run_windows_trial
