@@ -46,8 +46,11 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The floor: sends the command, reads until the end mark.
-int rawChild(const char* device, const char* command, bool report)
+// The floor: sends the command, reads until the end mark that ends at least
+// minBytes (the records' shortest lines). An end mark before that ends the
+// answer to an earlier request (the window's last one may still be on its
+// way when the floor opens the line): reading goes on to the download's.
+int rawChild(const char* device, const char* command, bool report, long long minBytes)
 {
     const int fd = ::open(device, O_RDWR | O_NOCTTY);
     if (fd < 0)
@@ -66,7 +69,7 @@ int rawChild(const char* device, const char* command, bool report)
         if (n <= 0)
             return 3;
         total += n;
-        if (std::memchr(buffer, '#', static_cast<size_t>(n)))
+        if (total >= minBytes && std::memchr(buffer, '#', static_cast<size_t>(n)))
             break;
     }
     ::close(fd);
@@ -137,7 +140,9 @@ int measure(const std::string& self, const char* title, const sim::Options& opti
         }
         const int tick = f.Timer1->interval();
         f.Timer1->setInterval(0);
-        const bench::ChildRun raw = bench::runChild({self, "--raw-child", device, "D", r == 0 ? "report" : "quiet"});
+        // A record is a line of more than three characters and its line end.
+        const bench::ChildRun raw = bench::runChild(
+            {self, "--raw-child", device, "D", r == 0 ? "report" : "quiet", std::to_string(5LL * records)});
         const bench::ChildRun cli = bench::runChild({ZELT_CLI_PROGRAM, "download", "--port", com, "-o", csv, "--quiet"});
         f.Timer1->setInterval(tick);
         if (raw.status != 0 || cli.status != 0) {
@@ -174,8 +179,8 @@ int measure(const std::string& self, const char* title, const sim::Options& opti
 
 int main(int argc, char** argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], "--raw-child") == 0)
-        return rawChild(argv[2], argv[3], std::strcmp(argv[4], "report") == 0);
+    if (argc >= 6 && std::strcmp(argv[1], "--raw-child") == 0)
+        return rawChild(argv[2], argv[3], std::strcmp(argv[4], "report") == 0, std::atoll(argv[5]));
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
