@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <exception>
@@ -34,10 +36,14 @@ constexpr int kDrainMs = 1000;
 QtComPort::QtComPort(PortChooser choosePort, QObject* parent)
     : ComPort(parent),
       serial_(new QSerialPort(this)),
+      batch_(new QTimer(this)),
       choosePort_(std::move(choosePort)),
       arrival_(*this, [this] { return serial_->isOpen() ? serial_->bytesAvailable() : 0; })
 {
     connect(serial_, &QSerialPort::readyRead, this, &QtComPort::onReadyRead);
+    batch_->setSingleShot(true);
+    batch_->setInterval(kBatchMs);
+    connect(batch_, &QTimer::timeout, this, &QtComPort::resumeReading);
     connect(serial_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(static_cast<int>(e)); });
 }
@@ -196,6 +202,7 @@ void QtComPort::closePort()
             return;
     }
     inputDiscarded();
+    resumeReading();
     serial_->close();
     serial_->clearError();
     device_.clear();
@@ -206,6 +213,7 @@ void QtComPort::lose(const QString& what)
     const QString text = QStringLiteral("%1 (%2) is no longer available: %3").arg(comName(comNumber_), device_, what);
     losing_ = true;
     inputDiscarded();
+    resumeReading();
     serial_->close();
     serial_->clearError();
     device_.clear();
@@ -350,10 +358,48 @@ void QtComPort::onReadyRead()
     // handler runs at once (one pass of the loop per arrival, not two).
     // Inside a wait of the port's own (closing drains what is queued) it is
     // posted, so that it never runs in the middle of an operation on the port.
-    if (draining_)
+    if (draining_) {
         arrival_.arrived();
-    else
-        arrival_.arrivedFromLoop();
+        return;
+    }
+    const qint64 read = serial_->bytesAvailable();
+    arrival_.arrivedFromLoop();
+    if (read >= kTrickleBytes && read < kFastBytes)
+        pauseReading();
+}
+
+void QtComPort::pauseReading()
+{
+    if (batch_->isActive() || !serial_->isOpen())
+        return;
+    // The toolkit's read notifier is the port's child; without it (another
+    // toolkit build) every arrival is simply read as it comes.
+    const auto notifiers = serial_->findChildren<QSocketNotifier*>();
+    for (QSocketNotifier* n : notifiers) {
+        if (n->type() == QSocketNotifier::Read && n->isEnabled()) {
+            n->setEnabled(false);
+            pausedNotifier_ = n;
+            ++batchPauses_;
+            batch_->start();
+            return;
+        }
+    }
+}
+
+bool QtComPort::readingPaused() const
+{
+    return batch_->isActive();
+}
+
+void QtComPort::resumeReading()
+{
+    batch_->stop();
+    QSocketNotifier* n = pausedNotifier_;
+    pausedNotifier_.clear();
+    // What came meanwhile is read in the loop's next pass; a device that
+    // hung up meanwhile is noticed there as well.
+    if (n && serial_->isOpen())
+        n->setEnabled(true);
 }
 
 }  // namespace zelt

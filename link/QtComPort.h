@@ -15,6 +15,12 @@
 //   bytes), never inside itself nor inside a call of the port: bytes that
 //   arrive while the handler runs a nested event loop (a modal dialog) give
 //   one further notification after the handler returns.
+// - A stream that trickles in (a download or a capture at the line's rate:
+//   a read of kTrickleBytes or more, but fewer than a fast device brings at
+//   once) is read in batches: after such a read the port leaves the device
+//   alone for kBatchMs, then takes all that came meanwhile in one read. A
+//   short answer (a loader's one-byte acknowledgement) is read at once, as
+//   are bytes arriving faster than a serial line carries them.
 // - Setting the port number it already has changes nothing; another number
 //   while open closes the port and opens it on the new number.
 // - Bytes written are queued and sent from the event loop; closing the port
@@ -28,10 +34,13 @@
 #include "link/SerialDevice.h"
 #include "platform/ComPortNames.h"
 
+#include <QPointer>
 #include <optional>
 #include <vector>
 
 class QSerialPort;
+class QSocketNotifier;
+class QTimer;
 
 namespace zelt {
 
@@ -73,6 +82,13 @@ public:
     int errorReports() const { return errorReports_; }
 
     static constexpr qint64 kReceiveBufferSize = 4096;
+    static constexpr qint64 kTrickleBytes = 8;
+    static constexpr qint64 kFastBytes = 1024;
+    static constexpr int kBatchMs = 20;
+
+    // How many times reading paused for a batch so far (diagnostics).
+    int batchPauses() const { return batchPauses_; }
+    bool readingPaused() const;
 
     // The modem lines the last open asked the driver for: DTR asserted, RTS
     // not. (A pseudo-terminal has no modem lines to read them back from.)
@@ -91,12 +107,17 @@ private:
     void closePort();
     void ensureOpen();
     void onReadyRead();
+    void pauseReading();
+    void resumeReading();
     void onError(int error);
     void lose(const QString& what);
     enum class DeviceState { Idle, Readable, HungUp };
     DeviceState deviceState() const;
 
     QSerialPort* serial_;
+    QTimer* batch_;
+    QPointer<QSocketNotifier> pausedNotifier_;
+    int batchPauses_ = 0;
     PortChooser choosePort_;
     ArrivalNotice arrival_;
     LowLatency lowLatency_;

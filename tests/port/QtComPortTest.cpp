@@ -37,6 +37,17 @@ protected:
         return got;
     }
 
+    // Opens the port; every call of its handler takes all waiting bytes
+    // into got and counts itself in calls.
+    void collectArrivals(QByteArray& got, int& calls)
+    {
+        port.OnTriggerAvail = [this, &got, &calls](quint16) {
+            ++calls;
+            got += drain();
+        };
+        port.setOpen(true);
+    }
+
     Pty pty;
     QtComPort port{[](const std::vector<SerialDeviceInfo>&) -> std::optional<int> {
         ADD_FAILURE() << "the chooser is only for port number 0";
@@ -363,11 +374,7 @@ TEST_F(QtComPortTest, ArrivalsAreHandledWithoutAQueuedCall)
     port.installEventFilter(&queued);
     QByteArray got;
     int calls = 0;
-    port.OnTriggerAvail = [&](quint16) {
-        ++calls;
-        got += drain();
-    };
-    port.setOpen(true);
+    collectArrivals(got, calls);
     const QByteArray parts[] = {"abc", "defg", QByteArray(300, 'h'), "\r\n"};
     QByteArray sent;
     for (const QByteArray& part : parts) {
@@ -378,6 +385,47 @@ TEST_F(QtComPortTest, ArrivalsAreHandledWithoutAQueuedCall)
     EXPECT_EQ(got, sent);
     EXPECT_GE(calls, 4);
     EXPECT_EQ(queued.count, 0);
+}
+
+// A stream at a serial line's pace (16 bytes a millisecond or so) is taken
+// in batches, every byte in order; a loader's one-byte answers are each
+// handled as they come, with no pause after them.
+TEST_F(QtComPortTest, TrickleIsReadInBatchesAndLoneBytesAtOnce)
+{
+    QByteArray got;
+    int calls = 0;
+    collectArrivals(got, calls);
+
+    QByteArray sent;
+    int writes = 0;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        QByteArray piece = QByteArray::number(writes).rightJustified(14, '0') + "\r\n";
+        pty.send(piece);
+        sent += piece;
+        if (++writes == 300)
+            pace.stop();
+    });
+    pace.start(1);
+    ASSERT_TRUE(waitUntil([&] { return writes == 300 && got.size() >= sent.size(); }, 20000)) << got.size();
+    EXPECT_EQ(got, sent);
+    EXPECT_GT(port.batchPauses(), 0);
+    // Each pause lasts kBatchMs; a write a millisecond (or fewer on a
+    // busy machine) gives several writes to each call.
+    EXPECT_LT(calls, writes / 3) << calls << " calls for " << writes << " writes";
+
+    ASSERT_TRUE(waitUntil([&] { return !port.readingPaused(); }));
+    const int pausesBefore = port.batchPauses();
+    calls = 0;
+    got.clear();
+    for (int i = 0; i < 5; ++i) {
+        pty.send("\x06");
+        ASSERT_TRUE(waitUntil([&] { return got.size() == i + 1; })) << i;
+    }
+    EXPECT_EQ(got, QByteArray(5, '\x06'));
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(port.batchPauses(), pausesBefore);
 }
 
 TEST_F(QtComPortTest, LongWritesArriveCompleteAlsoWhenClosedRightAfter)
