@@ -188,6 +188,7 @@ public:
         for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w))
                 w->installEventFilter(this);
+        windowShown_ = window->isVisible();
         fitAll();
     }
 
@@ -259,7 +260,9 @@ private:
 
     void fitAll()
     {
-        if (fitting_ || !window_)
+        // A hidden window is fitted when it is shown: its texts, font and
+        // size may change many times before anyone sees them.
+        if (fitting_ || !window_ || !windowShown_)
             return;
         fitting_ = true;
         const QList<QWidget*> children = window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
