@@ -43,7 +43,7 @@ QtComPort::QtComPort(PortChooser choosePort, QObject* parent)
     connect(serial_, &QSerialPort::readyRead, this, &QtComPort::onReadyRead);
     batch_->setSingleShot(true);
     batch_->setInterval(kBatchMs);
-    connect(batch_, &QTimer::timeout, this, &QtComPort::resumeReading);
+    connect(batch_, &QTimer::timeout, this, &QtComPort::endBatch);
     connect(serial_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(static_cast<int>(e)); });
 }
@@ -386,6 +386,16 @@ void QtComPort::pauseReading()
     }
 }
 
+void QtComPort::endBatch()
+{
+    resumeReading();
+    // What came meanwhile is read now rather than in a further pass of the
+    // event loop; a device with nothing waiting, or one that hung up, is
+    // left to the read notification.
+    if (serial_->isOpen() && deviceState() == DeviceState::Readable)
+        serial_->waitForReadyRead(0);
+}
+
 bool QtComPort::readingPaused() const
 {
     return batch_->isActive();
@@ -396,8 +406,6 @@ void QtComPort::resumeReading()
     batch_->stop();
     QSocketNotifier* n = pausedNotifier_;
     pausedNotifier_.clear();
-    // What came meanwhile is read in the loop's next pass; a device that
-    // hung up meanwhile is noticed there as well.
     if (n && serial_->isOpen())
         n->setEnabled(true);
 }

@@ -109,6 +109,7 @@ private:
     void onReadyRead();
     void pauseReading();
     void resumeReading();
+    void endBatch();
     void onError(int error);
     void lose(const QString& what);
     enum class DeviceState { Idle, Readable, HungUp };
