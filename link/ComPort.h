@@ -16,6 +16,22 @@
 
 namespace zelt {
 
+// The real ports read a stream that trickles in (a download or a capture at
+// the serial line's rate) in batches: after a read of at least kTrickleBytes,
+// but fewer than a device faster than a serial line brings at once, the port
+// leaves the device alone for kBatchMs and then takes everything that came
+// in one read, instead of waking for every packet the adapter hands on. A
+// lone byte (a firmware loader's acknowledgement) is read at once.
+namespace readBatch {
+constexpr qint64 kTrickleBytes = 8;
+constexpr qint64 kFastBytes = 1024;
+constexpr int kBatchMs = 20;
+constexpr bool pausesAfter(qint64 bytes)
+{
+    return bytes >= kTrickleBytes && bytes < kFastBytes;
+}
+}  // namespace readBatch
+
 // Raised when the port cannot be opened or configured; the text is shown to
 // the user by the handler boundary.
 class PortError : public std::runtime_error {

@@ -42,7 +42,7 @@ QtComPort::QtComPort(PortChooser choosePort, QObject* parent)
 {
     connect(serial_, &QSerialPort::readyRead, this, &QtComPort::onReadyRead);
     batch_->setSingleShot(true);
-    batch_->setInterval(kBatchMs);
+    batch_->setInterval(readBatch::kBatchMs);
     connect(batch_, &QTimer::timeout, this, &QtComPort::endBatch);
     connect(serial_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(static_cast<int>(e)); });
@@ -364,7 +364,7 @@ void QtComPort::onReadyRead()
     }
     const qint64 read = serial_->bytesAvailable();
     arrival_.arrivedFromLoop();
-    if (read >= kTrickleBytes && read < kFastBytes)
+    if (readBatch::pausesAfter(read))
         pauseReading();
 }
 

@@ -15,12 +15,9 @@
 //   bytes), never inside itself nor inside a call of the port: bytes that
 //   arrive while the handler runs a nested event loop (a modal dialog) give
 //   one further notification after the handler returns.
-// - A stream that trickles in (a download or a capture at the line's rate:
-//   a read of kTrickleBytes or more, but fewer than a fast device brings at
-//   once) is read in batches: after such a read the port leaves the device
-//   alone for kBatchMs, then takes all that came meanwhile in one read. A
-//   short answer (a loader's one-byte acknowledgement) is read at once, as
-//   are bytes arriving faster than a serial line carries them.
+// - A stream that trickles in is read in batches (readBatch in ComPort.h):
+//   the read notification rests for the batch's time, then all that came
+//   meanwhile is taken in one read.
 // - Setting the port number it already has changes nothing; another number
 //   while open closes the port and opens it on the new number.
 // - Bytes written are queued and sent from the event loop; closing the port
@@ -82,10 +79,6 @@ public:
     int errorReports() const { return errorReports_; }
 
     static constexpr qint64 kReceiveBufferSize = 4096;
-    static constexpr qint64 kTrickleBytes = 8;
-    static constexpr qint64 kFastBytes = 1024;
-    static constexpr int kBatchMs = 20;
-
     // How many times reading paused for a batch so far (diagnostics).
     int batchPauses() const { return batchPauses_; }
     bool readingPaused() const;

@@ -2,6 +2,7 @@
 #include "link/WinComPort.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWinEventNotifier>
 #include <QtGlobal>
 #include <algorithm>
@@ -33,6 +34,7 @@ WinComPort::WinComPort(PortChooser choosePort, QObject* parent)
     : ComPort(parent),
       readNotifier_(new QWinEventNotifier(line_.receiveEvent(), this)),
       writeNotifier_(new QWinEventNotifier(line_.sendEvent(), this)),
+      batch_(new QTimer(this)),
       choosePort_(std::move(choosePort)),
       arrival_(*this, [this] { return line_.isOpen() ? waiting() : 0; })
 {
@@ -40,6 +42,9 @@ WinComPort::WinComPort(PortChooser choosePort, QObject* parent)
     writeNotifier_->setEnabled(false);
     connect(readNotifier_, &QWinEventNotifier::activated, this, [this] { receive(); });
     connect(writeNotifier_, &QWinEventNotifier::activated, this, [this] { writeFinished(); });
+    batch_->setSingleShot(true);
+    batch_->setInterval(readBatch::kBatchMs);
+    connect(batch_, &QTimer::timeout, this, [this] { resumeReceiving(); });
 }
 
 WinComPort::~WinComPort()
@@ -153,6 +158,7 @@ void WinComPort::closePort()
     }
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
+    batch_->stop();
     line_.close();
     inputDiscarded();
     in_.clear();
@@ -211,11 +217,24 @@ void WinComPort::receive()
     }
     if (problem(r.result, false))
         return;
+    if (readBatch::pausesAfter(static_cast<qint64>(r.bytes)) && line_.isOpen()) {
+        ++batchPauses_;
+        batch_->start();
+        return;
+    }
     resumeReceiving();
+}
+
+bool WinComPort::readingPaused() const
+{
+    return batch_->isActive();
 }
 
 void WinComPort::resumeReceiving()
 {
+    // A batch's pause ends with its timer, which comes back here.
+    if (batch_->isActive())
+        return;
     // A full buffer leaves further bytes with the system until some are taken.
     if (line_.isOpen() && !line_.receiving() && waiting() < kReceiveBufferSize)
         line_.startReceive();

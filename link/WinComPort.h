@@ -17,7 +17,9 @@
 // - OnTriggerAvail runs from the event loop, never inside itself;
 // - bytes written are queued and sent from the event loop; closing waits up
 //   to a second for queued bytes to go out;
-// - a vanished device closes the port and emits deviceLost once.
+// - a vanished device closes the port and emits deviceLost once;
+// - a stream that trickles in is read in batches (readBatch in ComPort.h):
+//   the next receive starts once the batch's time is over.
 // The line's events reach the event loop through QWinEventNotifier, so
 // every call and every notification stays on the thread that owns the port.
 #include "link/ArrivalNotice.h"
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+class QTimer;
 class QWinEventNotifier;
 
 namespace zelt {
@@ -70,6 +73,11 @@ public:
 
     static constexpr qint64 kReceiveBufferSize = 4096;
 
+    // How many times receiving paused for a batch so far, and whether it
+    // rests now (diagnostics).
+    int batchPauses() const { return batchPauses_; }
+    bool readingPaused() const;
+
 private:
     void openPort();
     void openOn(quint16 n);
@@ -86,6 +94,8 @@ private:
     win::SerialLine line_;
     QWinEventNotifier* readNotifier_;
     QWinEventNotifier* writeNotifier_;
+    QTimer* batch_;
+    int batchPauses_ = 0;
     PortChooser choosePort_;
     ArrivalNotice arrival_;
     quint16 comNumber_ = 1;

@@ -176,6 +176,43 @@ TEST_F(WinComPortTest, FlushInBufferDiscardsUntilNewBytesArrive)
     EXPECT_EQ(drain(), QByteArray("new"));
 }
 
+// A stream at a serial line's pace (the far end sends 16 bytes a
+// millisecond) is taken in batches, every byte in order; lone bytes are each
+// handled as they come, with no pause after them.
+TEST_F(WinComPortTest, TrickleIsReadInBatchesAndLoneBytesAtOnce)
+{
+    QByteArray got;
+    int calls = 0;
+    port.OnTriggerAvail = [&](quint16) {
+        ++calls;
+        got += drain();
+    };
+    constexpr int kPieces = 300;
+    QByteArray commands, expected;
+    for (int i = 0; i < kPieces; ++i) {
+        const QByteArray piece = QByteArray::number(i).rightJustified(14, '0') + "\r\n";
+        commands += "later " + QByteArray::number(i + 1) + " " + piece.toHex() + "\n";
+        expected += piece;
+    }
+    port.PutString(commands);
+    ASSERT_TRUE(waitUntil([&] { return got.size() >= expected.size(); })) << got.size();
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(port.batchPauses(), 0);
+    EXPECT_LT(calls, kPieces / 3) << calls << " calls for " << kPieces << " pieces";
+
+    ASSERT_TRUE(waitUntil([&] { return !port.readingPaused(); }));
+    const int pausesBefore = port.batchPauses();
+    calls = 0;
+    got.clear();
+    for (int i = 0; i < 5; ++i) {
+        port.PutString("echo 06\n");
+        ASSERT_TRUE(waitUntil([&] { return got.size() == i + 1; })) << i;
+    }
+    EXPECT_EQ(got, QByteArray(5, '\x06'));
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(port.batchPauses(), pausesBefore);
+}
+
 TEST_F(WinComPortTest, BusyAndMissingPortsSayWhatLinuxSays)
 {
     port.setOpen(true);
