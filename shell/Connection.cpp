@@ -318,12 +318,14 @@ void TForm1::checkSilentLogger()
         tickStoppedSince_.invalidate();
         return;
     }
-    // Silence counts from the later of the last byte and the moment the
-    // tick was seen stopped, so a command sent after a quiet spell gets its
-    // full time to be answered.
+    // Silence counts from the latest of the last byte, the moment the tick
+    // was seen stopped and the last command sent, so a command sent after a
+    // quiet spell gets its full time to be answered (also one sent before
+    // this watch saw the tick run again).
     if (!tickStoppedSince_.isValid())
         tickStoppedSince_.start();
-    if (lastLoggerActivity_.elapsed() < silentLoggerMs || tickStoppedSince_.elapsed() < silentLoggerMs)
+    const bool commandRecent = answerAwaitedSince_.isValid() && answerAwaitedSince_.elapsed() < silentLoggerMs;
+    if (lastLoggerActivity_.elapsed() < silentLoggerMs || tickStoppedSince_.elapsed() < silentLoggerMs || commandRecent)
         return;
     if (QApplication::activeModalWidget())
         return;

@@ -159,6 +159,10 @@ int measure(const std::string& self, const char* title, const sim::Options& opti
         if (!ended || f.Memo1->count() != records + 2) {
             std::printf("error: the window's download %s with %d memo lines\n", ended ? "ended" : "did not end",
                         f.Memo1->count());
+            for (int i = 0; i < std::min(f.Memo1->count(), 5); ++i)
+                std::printf("  memo: %s\n", f.Memo1->line(i).constData());
+            for (const QString& m : tool.dialogs.messages)
+                std::printf("  message: %s\n", m.toUtf8().constData());
             return 1;
         }
         window.add(cpu, wall);

@@ -16,7 +16,9 @@
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace zelt;
 using namespace zelt::test;
@@ -428,6 +430,36 @@ TEST(Exchange, AbandonedExchangeNamesTheCommandsNotSent)
         fx.endOfAnswer();  // a late end mark sends nothing of the dropped queue
         EXPECT_EQ(fx.port.takeWritten(), QByteArray()) << c.what;
     }
+}
+
+// A command sent after a long spell of a stopped tick gets the whole limit to
+// be answered, also when the watchdog never saw the tick run in between: the
+// tick came back and 取得 was clicked while the window was busy, and the
+// watchdog, overdue, looks before the first byte of the answer arrives.
+TEST(Exchange, CommandSentAfterALongQuietSpellGetsTheWholeLimit)
+{
+    LinkedTool t;
+    TForm1& f = *t.f;
+    f.silentLoggerMs = 300;
+    f.Timer1->setInterval(0);  // an exchange stopped the tick
+    f.checkSilentLogger();     // and the watchdog saw it stopped
+    // The window is busy for longer than the limit, with no event handled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    f.Timer1->setInterval(1000);
+    f.Button30->click();  // 取得
+    ASSERT_EQ(t.port.takeWritten(), QByteArray("D"));
+    ASSERT_EQ(f.downloadActive, 1);
+    f.checkSilentLogger();
+    EXPECT_EQ(f.downloadActive, 1) << "given up before the logger could answer";
+    EXPECT_TRUE(t.port.Open());
+    EXPECT_EQ(f.Timer1->interval(), 0);
+
+    // The limit still holds, counted from the command.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    f.checkSilentLogger();
+    EXPECT_EQ(f.downloadActive, 0);
+    EXPECT_FALSE(t.port.Open());
+    EXPECT_NE(f.Timer1->interval(), 0);
 }
 
 // The time a silent logger is waited for is the user's: typed into the
