@@ -215,6 +215,29 @@ QRect panelPlace(QSize preferred, QSize minimum, const QRect& graphFrame, const 
     return best.marginsRemoved(frame);
 }
 
+AnalysisPanel& GraphFeature::analysisPanel()
+{
+    // Made when an interval is first analysed or a report asks for its
+    // threshold, not with the window: its tables cost a good part of the
+    // start-up.
+    if (panel_)
+        return *panel_;
+    panel_ = new AnalysisPanel(&f_);
+    panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
+    panel_->onThreshold = [this] { f1_.guard([this] { thresholdChanged(); }); };
+    panel_->onEventClicked = [this](int index) { f1_.guard([this, index] { showEvent(index); }); };
+    panel_->onExportPlot = [this](bool srs, const QString& format) {
+        f1_.guard([this, srs, format] { exportPlot(srs, format); });
+    };
+    if (f1_.platform.preferences) {
+        panel_->ThresholdEdit->setText(f1_.platform.preferences->value(kThresholdPreference));
+        const QString holdOff = f1_.platform.preferences->value(kHoldOffPreference);
+        if (!holdOff.isEmpty())
+            panel_->HoldOffEdit->setText(holdOff);
+    }
+    return *panel_;
+}
+
 GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
     : QObject(&graph), f1_(main), f_(graph), f4_(statistics), printer_(makeSystemPrinter())
 {
@@ -249,25 +272,12 @@ GraphFeature::GraphFeature(TForm1& main, TForm2& graph, TForm4& statistics)
     tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
     f_.Readout->setPalette(tip);
 
-    panel_ = new AnalysisPanel(&f_);
-    panel_->onSaveCsv = [this] { f1_.guard([this] { exportSelection(); }); };
-    panel_->onThreshold = [this] { f1_.guard([this] { thresholdChanged(); }); };
-    panel_->onEventClicked = [this](int index) { f1_.guard([this, index] { showEvent(index); }); };
-    panel_->onExportPlot = [this](bool srs, const QString& format) {
-        f1_.guard([this, srs, format] { exportPlot(srs, format); });
-    };
-    if (f1_.platform.preferences) {
-        panel_->ThresholdEdit->setText(f1_.platform.preferences->value(kThresholdPreference));
-        const QString holdOff = f1_.platform.preferences->value(kHoldOffPreference);
-        if (!holdOff.isEmpty())
-            panel_->HoldOffEdit->setText(holdOff);
-    }
     connect(f_.AnalyzeButton, &QPushButton::clicked, this, [this] { f1_.guard([this] { analyzeClick(); }); });
     connect(f_.ReportButton, &QPushButton::clicked, this, [this] { f1_.guard([this] { writeReport(); }); });
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
     connect(progressTimer_, &QTimer::timeout, this, [this] {
-        if (job_)
+        if (job_ && panel_)
             panel_->showProgress(job_->progress.load() / 1000.0);
     });
     if (f1_.platform.preferences &&
@@ -479,7 +489,8 @@ void GraphFeature::Button4Click()
     analysedFirst_ = analysedLast_ = -1;
     eventRows_.clear();
     markedEvent_ = -1;
-    panel_->hide();
+    if (panel_)
+        panel_->hide();
     if (table.hasRows()) {
         f_.Label2->setText(table.firstText);
         f_.Label3->setText(table.lastText);
@@ -550,7 +561,8 @@ void GraphFeature::Edit1DblClick()
 void GraphFeature::FormClose()
 {
     f4_.close();
-    panel_->close();
+    if (panel_)
+        panel_->close();
 }
 
 void GraphFeature::FormMouseDown(int x)
@@ -872,7 +884,8 @@ void GraphFeature::selectColumns(int x1, int x2)
 void GraphFeature::updateAnalysis()
 {
     if (selectionFirst_ < 0) {
-        panel_->hide();
+        if (panel_)
+            panel_->hide();
         return;
     }
     showAnalysisOf(selectionFirst_, selectionLast_);
@@ -889,7 +902,7 @@ void GraphFeature::analyzeClick()
 void GraphFeature::showAnalysisOf(int first, int last)
 {
     const IntervalAnalysis analysis = analyseInterval(table, first, last, f1_.countsPerG);
-    panel_->showAnalysis(analysis, table, unit_);
+    analysisPanel().showAnalysis(analysis, table, unit_);
     startShockAnalysis(first, last);
     // Placed as it opens; once open it stays where the user has put it.
     if (!panel_->isVisible())
@@ -898,10 +911,10 @@ void GraphFeature::showAnalysisOf(int first, int last)
     panel_->raise();
 }
 
-std::optional<double> GraphFeature::eventThreshold() const
+std::optional<double> GraphFeature::eventThreshold()
 {
     bool ok = false;
-    const double g = panel_->ThresholdEdit->text().trimmed().toDouble(&ok);
+    const double g = analysisPanel().ThresholdEdit->text().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(g) || g <= 0)
         return std::nullopt;
     return g;
@@ -948,7 +961,7 @@ void GraphFeature::startShockAnalysis(int first, int last)
     ShockData data = shockDataFromTable(table, first, last, f1_.countsPerG);
     const std::optional<double> threshold = eventThreshold();
     bool holdOffOk = false;
-    double holdOff = panel_->HoldOffEdit->text().trimmed().toDouble(&holdOffOk);
+    double holdOff = analysisPanel().HoldOffEdit->text().trimmed().toDouble(&holdOffOk);
     if (!holdOffOk || !std::isfinite(holdOff) || holdOff < 0)
         holdOff = 1.0;
     // Until the measures are in, the panel shows none (not those of the
@@ -1016,7 +1029,7 @@ void GraphFeature::showEvent(int index)
     if (index < 0 || index >= static_cast<int>(eventRows_.size()) || !table.hasRows())
         return;
     markedEvent_ = index;
-    panel_->markEvent(index);
+    analysisPanel().markEvent(index);
     const EventRows& e = eventRows_[index];
     // Zoomed out until the whole event lies in the window beside the centre line.
     const std::int64_t tenths = tenthsPerPixel(scaleNumerator, scaleDenominator, timeDivisor);
@@ -1052,7 +1065,7 @@ void GraphFeature::keepPanelClear()
     // The panel may have grown with what it shows now: placed again where it
     // would leave the screen or cover a control, else left where it is.
     const QScreen* on = f_.screen();
-    if (!panel_->isVisible() || !on)
+    if (!panel_ || !panel_->isVisible() || !on)
         return;
     const QRect frame = panel_->frameGeometry();
     const std::vector<QRect> controls = controlsOnScreen();
@@ -1114,7 +1127,7 @@ void GraphFeature::setUnit(ValueUnit unit)
         f1_.platform.preferences->setValue(QStringLiteral("graph/unit"),
                                            unit == ValueUnit::G ? QStringLiteral("G") : QStringLiteral("m/s2"));
     refreshReadout();
-    if (panel_->isVisible() && analysedFirst_ >= 0) {
+    if (panel_ && panel_->isVisible() && analysedFirst_ >= 0) {
         const IntervalAnalysis analysis = analyseInterval(table, analysedFirst_, analysedLast_, f1_.countsPerG);
         panel_->showAnalysis(analysis, table, unit_);
     }
@@ -1200,7 +1213,7 @@ void GraphFeature::exportPlot(bool srs, const QString& format)
         writeBytesFile(srs ? srsCsv(*srs_) : psdCsv(*psd_), path);
         return;
     }
-    LogPlotView& view = srs ? *panel_->SrsView : *panel_->PsdView;
+    LogPlotView& view = srs ? *analysisPanel().SrsView : *analysisPanel().PsdView;
     // The picture at the size the view has, at least a readable one.
     const QSize size = view.size().expandedTo(QSize(640, 420));
     const auto draw = [&view, &size](QPainter& painter) {
@@ -1227,7 +1240,7 @@ void GraphFeature::writeReport()
     ReportOptions options;
     options.thresholdG = eventThreshold();
     bool ok = false;
-    const double holdOff = panel_->HoldOffEdit->text().trimmed().toDouble(&ok);
+    const double holdOff = analysisPanel().HoldOffEdit->text().trimmed().toDouble(&ok);
     if (ok && std::isfinite(holdOff) && holdOff >= 0)
         options.holdOffSeconds = holdOff;
     // The interval selected, in the data set's times.

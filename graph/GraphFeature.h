@@ -123,9 +123,10 @@ public:
     void writeReport();
     // The event threshold typed in the panel, in G; none when not given
     // (or not a number above 0).
-    std::optional<double> eventThreshold() const;
+    std::optional<double> eventThreshold();
 
-    AnalysisPanel& analysisPanel() { return *panel_; }
+    // The analysis panel, made on first use.
+    AnalysisPanel& analysisPanel();
     int selectionFirst() const { return selectionFirst_; }
     int selectionLast() const { return selectionLast_; }
     int pinnedRow() const { return pinnedRow_; }
