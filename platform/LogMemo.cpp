@@ -103,9 +103,51 @@ LogMemo::LogMemo(QWidget* parent) : QListView(parent), model_(new ByteLineModel(
     // Follow the newest line, as a log does, unless the user scrolled away.
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
         QScrollBar* bar = verticalScrollBar();
-        if (bar->value() >= bar->maximum() - 2)
+        if (layoutDeferred_)
+            bottomAfterLayout_ = bottomAfterLayout_ || bar->value() >= bar->maximum() - 2;
+        else if (bar->value() >= bar->maximum() - 2)
             scrollToBottom();
     });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { bottomAfterLayout_ = false; });
+}
+
+void LogMemo::doItemsLayout()
+{
+    // A memo its window does not show yet (beside the window's compact size)
+    // places its lines when it comes into view: for the firmware image's
+    // 7,500 lines that was a good part of the tool's start-up.
+    if (isVisible() && visibleRegion().isEmpty() && !hasFocus()) {
+        // Not even the scroll bars: they would measure a line, and load
+        // the memo's font, for nothing anyone sees.
+        layoutDeferred_ = true;
+        return;
+    }
+    layoutDeferred_ = false;
+    QListView::doItemsLayout();
+    if (bottomAfterLayout_) {
+        bottomAfterLayout_ = false;
+        scrollToBottom();
+    }
+}
+
+void LogMemo::layOutDeferred()
+{
+    if (layoutDeferred_ && (!visibleRegion().isEmpty() || hasFocus()))
+        doItemsLayout();
+}
+
+bool LogMemo::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint || event->type() == QEvent::FocusIn)
+        layOutDeferred();
+    return QListView::event(event);
+}
+
+bool LogMemo::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        layOutDeferred();
+    return QListView::viewportEvent(event);
 }
 
 void LogMemo::addLine(QByteArrayView bytes) { model_->append(bytes); }

@@ -89,8 +89,18 @@ public:
 
     ByteLineModel* byteModel() const { return model_; }
 
+    void doItemsLayout() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
 private:
+    void layOutDeferred();
+
     ByteLineModel* model_;
+    bool layoutDeferred_ = false;     // the lines are not placed: nothing of the memo is in view
+    bool bottomAfterLayout_ = false;  // lines came meanwhile while it followed the newest
 };
 
 // Splits file content into lines ending at CR, LF or CR LF; the text after the

@@ -2,11 +2,14 @@
 // The log memo keeps bytes: what is saved and loaded comes back exactly.
 #include "platform/Cp932.h"
 #include "platform/LogMemo.h"
+#include "tests/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zelt;
@@ -113,6 +116,46 @@ TEST(LogMemo, ManyAppendsReachTheViewInOneAnnouncement)
     EXPECT_EQ(memo.byteModel()->data(memo.byteModel()->index(71999, 0), Qt::DisplayRole).toString(), QStringLiteral("71999"));
     memo.clear();
     EXPECT_EQ(memo.byteModel()->rowCount(), 0);
+}
+
+// A memo beside what its window shows (the main window's firmware memo in
+// the compact view) shows its lines as any memo does once the window is
+// widened over it: the first line at the top, a scroll range over all of
+// them; a memo that was following the newest line shows the newest.
+TEST(LogMemo, MemoOutOfViewShowsItsLinesWhenItComesIntoView)
+{
+    for (const bool appendedOutOfView : {false, true}) {
+        SCOPED_TRACE(appendedOutOfView ? "lines appended while out of view" : "lines set before the window showed");
+        QWidget window;
+        window.resize(200, 200);
+        auto* memo = new LogMemo(&window);
+        memo->setGeometry(260, 10, 180, 120);  // beyond the window's right edge
+        std::vector<QByteArray> lines;
+        for (int i = 0; i < 3000; ++i)
+            lines.push_back("line " + QByteArray::number(i));
+        if (!appendedOutOfView)
+            memo->setLines(lines);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, zelt::test::deadline(30000)));
+        if (appendedOutOfView) {
+            for (const QByteArray& line : lines)
+                memo->addLine(line);
+            ASSERT_TRUE(zelt::test::waitForCondition([&] { return memo->byteModel()->rowCount() == 3000; },
+                                                     30000));
+        }
+        window.resize(460, 200);
+        ASSERT_TRUE(zelt::test::waitForCondition([&] { return memo->indexAt(QPoint(2, 2)).isValid(); },
+                                                 30000));
+        EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
+        const QModelIndex top = memo->indexAt(QPoint(2, 2));
+        if (appendedOutOfView) {
+            const QRect newest = memo->visualRect(memo->byteModel()->index(2999, 0));
+            EXPECT_TRUE(memo->viewport()->rect().contains(newest)) << "the newest line is not in view";
+        } else {
+            EXPECT_EQ(top.row(), 0);
+            EXPECT_EQ(top.data().toString(), QStringLiteral("line 0"));
+        }
+    }
 }
 
 TEST(Cp932, JapaneseTextsEncodeAsShiftJis)
