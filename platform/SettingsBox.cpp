@@ -3,6 +3,8 @@
 
 #include "platform/Language.h"
 
+#include <QApplication>
+#include <QCompleter>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -12,7 +14,17 @@ namespace zelt {
 
 SettingsBox::SettingsBox(QWidget* parent) : QComboBox(parent)
 {
-    setEditable(true);
+    // Editable through its own line edit: setEditable would also build the
+    // box's list popup (a view, its model hooks and its delegate) for each
+    // of the nine boxes at start-up; the box makes it when the list is first
+    // opened, the same as setEditable makes it, for an editable box. The
+    // completion the box would make with its line edit waits for the first
+    // focus or key as well (placeholder(): the box then makes none).
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    edit->setCompleter(placeholder());
+    setLineEdit(edit);
+    edit->setCompleter(nullptr);
     // The lists are fixed tables: a typed text confirmed with Return is not
     // added to them.
     setInsertPolicy(QComboBox::NoInsert);
@@ -66,8 +78,35 @@ void SettingsBox::changeEvent(QEvent* event)
     QComboBox::changeEvent(event);
 }
 
+QCompleter* SettingsBox::placeholder()
+{
+    static QCompleter* shared = new QCompleter(qApp);
+    return shared;
+}
+
+void SettingsBox::makeCompleter()
+{
+    if (completerMade_ || !lineEdit())
+        return;
+    completerMade_ = true;
+    // The completion an editable box has of its own: the items, completed
+    // in the line as they are typed, whatever their case.
+    auto* completer = new QCompleter(model(), lineEdit());
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCompletionColumn(modelColumn());
+    setCompleter(completer);
+}
+
+void SettingsBox::focusInEvent(QFocusEvent* event)
+{
+    makeCompleter();
+    QComboBox::focusInEvent(event);
+}
+
 void SettingsBox::keyPressEvent(QKeyEvent* event)
 {
+    makeCompleter();
     const int key = event->key();
     if (typing_ && key == Qt::Key_Escape) {
         // The typed text is given up: the box shows the last value again

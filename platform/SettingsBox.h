@@ -24,6 +24,8 @@
 // types is reported as the value it shows, whatever the language. A change
 // of language shows the items and the value again.
 #include <QComboBox>
+
+class QCompleter;
 #include <QString>
 
 namespace zelt {
@@ -52,10 +54,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    static QCompleter* placeholder();
+    void makeCompleter();
     void edited();
     void activatedItem(int index);
     void finishTyping();
@@ -66,6 +71,7 @@ private:
     QString reported_;     // the value last reported, or shown by the program
     QStringList values_;   // every value shown or listed
     bool typing_ = false;  // typed since then, not yet confirmed
+    bool completerMade_ = false;
 };
 
 }  // namespace zelt

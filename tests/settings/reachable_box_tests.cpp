@@ -309,3 +309,60 @@ TEST(AnswersBesideADataSet, AreShownInTheAnswerLineAndNeverInTheDataSet)
 }
 
 }  // namespace
+
+// A settings box completes what is typed and opens its list as an editable
+// box of the toolkit does (it makes its completion and list later than such
+// a box, on first use): the same completed text, the same list.
+TEST(ReachableSettingsBoxes, CompletesAndListsAsAnEditableToolkitBox)
+{
+    QWidget window;
+    window.resize(300, 120);
+    auto* ours = new SettingsBox(&window);
+    auto* toolkit = new QComboBox(&window);
+    toolkit->setEditable(true);
+    toolkit->setInsertPolicy(QComboBox::NoInsert);
+    const QStringList items{QStringLiteral("1sec"), QStringLiteral("10sec"), QStringLiteral("15sec"),
+                            QStringLiteral("Sleep"), QStringLiteral("20min")};
+    ours->addValues(items);
+    toolkit->addItems(items);
+    ours->setGeometry(10, 10, 120, 24);
+    toolkit->setGeometry(150, 10, 120, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, zelt::test::deadline(30000)));
+    QApplication::setActiveWindow(&window);
+
+    struct Typed {
+        const char* keys;
+        const char* shown;     // the line after the keys, completed
+        const char* selected;  // the completed part, selected
+    };
+    for (const Typed& c : {Typed{"1", "1sec", "sec"}, Typed{"15", "15sec", "sec"}, Typed{"s", "sleep", "leep"},
+                           Typed{"2", "20min", "0min"}, Typed{"x", "x", ""}}) {
+        for (QComboBox* box : {static_cast<QComboBox*>(ours), toolkit}) {
+            const std::string which = box == ours ? "settings box" : "toolkit box";
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([box] { return box->hasFocus(); })) << which;
+            box->lineEdit()->selectAll();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.keys));
+            EXPECT_EQ(box->lineEdit()->text(), QString::fromLatin1(c.shown)) << which << " after " << c.keys;
+            EXPECT_EQ(box->lineEdit()->selectedText(), QString::fromLatin1(c.selected)) << which << " after " << c.keys;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+    }
+
+    // The open lists: drawn by the same kind of delegate, scrolled and
+    // tracked alike, of one size.
+    ours->showPopup();
+    toolkit->showPopup();
+    for (QComboBox* box : {static_cast<QComboBox*>(ours), toolkit})
+        ASSERT_TRUE(waitFor([box] { return box->view()->isVisible(); }));
+    EXPECT_STREQ(ours->view()->itemDelegate()->metaObject()->className(),
+                 toolkit->view()->itemDelegate()->metaObject()->className());
+    EXPECT_EQ(ours->view()->verticalScrollBarPolicy(), toolkit->view()->verticalScrollBarPolicy());
+    EXPECT_EQ(ours->view()->hasMouseTracking(), toolkit->view()->hasMouseTracking());
+    EXPECT_EQ(ours->view()->window()->size(), toolkit->view()->window()->size());
+    EXPECT_EQ(ours->view()->model()->rowCount(), items.size());
+    ours->hidePopup();
+    toolkit->hidePopup();
+}
