@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -12,9 +13,10 @@
 #include <QStylePainter>
 #include <QStyle>
 #include <QTextDocument>
-#include <QVariant>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace zelt {
@@ -56,13 +58,6 @@ private:
 };
 
 // ---- labels that fit their text
-
-const char kDesignRect[] = "zeltDesignRect";  // the place the window's layout gave
-const char kFittedRect[] = "zeltFittedRect";  // the place the fitting gave
-const char kFitTip[] = "zeltFitTip";          // the tooltip the fitting set
-const char kBaseTip[] = "zeltBaseTip";        // the tooltip the window gave the label
-const char kOwnFont[] = "zeltOwnFont";        // the font the window gave the label, if any
-const char kShrunk[] = "zeltShrunk";          // the fitting made the font smaller
 
 bool fitsAsPlainText(const QLabel* label)
 {
@@ -205,9 +200,13 @@ public:
                 break;
             case QEvent::Resize:
             case QEvent::LayoutRequest:
+                fitAll();
+                break;
             case QEvent::FontChange:
             case QEvent::ApplicationFontChange:
             case QEvent::StyleChange:
+                // The same texts and places may now measure otherwise.
+                fitted_.clear();
                 fitAll();
                 break;
             case QEvent::ChildAdded: {
@@ -216,11 +215,18 @@ public:
                     child->installEventFilter(this);
                 break;
             }
+            case QEvent::ChildRemoved:
+                // Gone (or taken by another window): what was kept of it
+                // must not pass to a control made in its place.
+                kept_.erase(static_cast<QChildEvent*>(event)->child());
+                break;
             default:
                 break;
             }
             return false;
         }
+        if (event->type() == QEvent::FontChange)
+            fitted_.clear();
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
             if (event->type() == QEvent::FontChange || childShownLater(event))
                 fitAll();
@@ -247,15 +253,27 @@ private:
         return event->type() == QEvent::Show && windowShown_;
     }
 
-    static QRect designRect(const QWidget* w)
+    // What the fitting keeps of each control between fittings.
+    struct Kept {
+        QRect design;           // the place the window's layout gave
+        QRect fitted;           // the place the fitting gave
+        QString fitTip;         // the tooltip the fitting set
+        QString baseTip;        // the tooltip the window gave the control
+        bool placed = false;    // design and fitted hold a fitting's places
+        bool fontKnown = false; // ownFont is the font the window gave the label
+        bool ownFont = false;   // the window gave the label a font of its own...
+        QFont font;             // ...this one
+        bool shrunk = false;    // the fitting made the font smaller
+    };
+
+    QRect designRect(const QWidget* w) const
     {
-        const QVariant design = w->property(kDesignRect);
-        const QVariant fitted = w->property(kFittedRect);
+        const auto it = kept_.find(w);
         // Moved or resized by the window since the last fitting: that is
         // its place now.
-        if (!design.isValid() || fitted.toRect() != w->geometry())
+        if (it == kept_.end() || !it->second.placed || it->second.fitted != w->geometry())
             return w->geometry();
-        return design.toRect();
+        return it->second.design;
     }
 
     void fitAll()
@@ -264,60 +282,121 @@ private:
         // size may change many times before anyone sees them.
         if (fitting_ || !window_ || !windowShown_)
             return;
-        fitting_ = true;
         const QList<QWidget*> children = window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        // Showing a window asks for its layout more than once, with nothing
+        // changed between: what was fitted stays fitted.
+        if (!fitted_.empty() && fitted_ == standing(children))
+            return;
+        fitting_ = true;
         std::vector<std::pair<QWidget*, QRect>> places;
         for (QWidget* w : children)
             if (!w->isWindow())
                 places.emplace_back(w, designRect(w));
+        // A control wholly beside the window's area (the part of a window
+        // that is seen when it is enlarged) is fitted when the window grows
+        // to show it; until then it only holds its place.
+        const QRect area = window_->rect();
         // Buttons first: each grows only into room no other control holds,
         // and the labels then see the buttons where they stand.
         for (auto& [w, place] : places) {
             auto* button = qobject_cast<QPushButton*>(w);
-            if (!button)
+            if (!button || !place.intersects(area))
                 continue;
+            Kept& kept = kept_[button];
             const QRect design = place;
-            button->setProperty(kDesignRect, design);
-            if (fitsAsCaption(button) && !button->isHidden())
-                place = fitButton(button, design, places);
+            // Measured once: the caption's width decides both the place and
+            // whether the caption is cut.
+            const bool caption = fitsAsCaption(button);
+            const int width = caption ? captionWidth(button, button->fontMetrics()) : 0;
+            if (caption && !button->isHidden())
+                place = fitButton(button, design, places, width);
             if (button->geometry() != place)
                 button->setGeometry(place);
-            button->setProperty(kFittedRect, place);
-            showWholeInTip(button, button->text(), captionCut(button));
+            kept.design = design;
+            kept.fitted = place;
+            kept.placed = true;
+            showWholeInTip(kept, button, button->text(), caption && width > captionArea(button).width());
         }
         for (const auto& [w, design] : places) {
             auto* label = qobject_cast<QLabel*>(w);
-            if (!label)
+            if (!label || !design.intersects(area))
                 continue;
-            label->setProperty(kDesignRect, design);
+            Kept& kept = kept_[label];
             QRect place = design;
-            if (fitsAsPlainText(label) && !label->isHidden())
-                place = fitWithFont(label, design, places);
+            const bool plain = fitsAsPlainText(label);
+            int width = -1;  // the text's width in the label's font, when measured
+            if (plain && !label->isHidden())
+                place = fitWithFont(kept, label, design, places, width);
             if (label->geometry() != place)
                 label->setGeometry(place);
-            label->setProperty(kFittedRect, place);
-            showWholeInTip(label, label->text(),
-                           fitsAsPlainText(label) && textSize(label, label->fontMetrics()).width() > textArea(label).width());
+            kept.design = design;
+            kept.fitted = place;
+            kept.placed = true;
+            if (plain && width < 0)
+                width = textSize(label, label->fontMetrics()).width();
+            showWholeInTip(kept, label, label->text(), plain && width > textArea(label).width());
         }
+        fitted_ = standing(children);
         fitting_ = false;
+    }
+
+    // What the fitting depends on, as the window stands: its size, and each
+    // control's place, visibility, text, tooltip, font and how it sets its
+    // text (alignment, format, margins; a button's icon and frame).
+    struct Standing {
+        const QWidget* widget;
+        QRect place;
+        bool hidden;
+        QString text;
+        QString tip;
+        QFont font;
+        std::array<int, 4> form;
+        bool operator==(const Standing& o) const
+        {
+            return widget == o.widget && place == o.place && hidden == o.hidden && form == o.form && text == o.text &&
+                   tip == o.tip && font == o.font;
+        }
+    };
+    std::vector<Standing> standing(const QList<QWidget*>& children) const
+    {
+        std::vector<Standing> all;
+        all.reserve(size_t(children.size()) + 1);
+        all.push_back({window_, window_->rect(), false, QString(), QString(), window_->font(), {}});
+        for (const QWidget* w : children) {
+            if (w->isWindow())
+                continue;
+            QString text;
+            std::array<int, 4> form{};
+            if (const auto* label = qobject_cast<const QLabel*>(w)) {
+                text = label->text();
+                form = {int(label->alignment()) | int(label->textFormat()) << 16, label->margin(), label->indent(),
+                        label->frameWidth()};
+            } else if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+                text = button->text();
+                form = {button->icon().isNull(), button->isFlat(), button->menu() != nullptr, button->isDefault()};
+            }
+            all.push_back({w, w->geometry(), w->isHidden(), text, w->toolTip(), w->font(), form});
+        }
+        return all;
     }
 
     // Elided text is whole in the tooltip, above what the window's own
     // tooltip for the control says.
-    static void showWholeInTip(QWidget* w, const QString& text, bool elided)
+    static void showWholeInTip(Kept& kept, QWidget* w, const QString& text, bool elided)
     {
-        const QString setTip = w->property(kFitTip).toString();
-        if (setTip.isEmpty() || w->toolTip() != setTip)
-            w->setProperty(kBaseTip, w->toolTip());  // the window's own, set since
-        const QString baseTip = w->property(kBaseTip).toString();
+        const QString shownTip = w->toolTip();
+        if (kept.fitTip.isEmpty() || shownTip != kept.fitTip)
+            kept.baseTip = shownTip;  // the window's own, set since
         if (elided) {
-            const QString tip = baseTip.isEmpty() || baseTip == text ? text : text + QLatin1Char('\n') + baseTip;
-            w->setToolTip(tip);
-            w->setProperty(kFitTip, tip);
-        } else if (!setTip.isEmpty()) {
-            if (w->toolTip() == setTip)
-                w->setToolTip(baseTip);
-            w->setProperty(kFitTip, QVariant());
+            const QString tip =
+                kept.baseTip.isEmpty() || kept.baseTip == text ? text : text + QLatin1Char('\n') + kept.baseTip;
+            if (shownTip != tip)
+                w->setToolTip(tip);
+            kept.fitTip = tip;
+        } else if (!kept.fitTip.isEmpty()) {
+            if (shownTip == kept.fitTip)
+                w->setToolTip(kept.baseTip);
+            kept.fitTip.clear();
         }
     }
 
@@ -325,13 +404,14 @@ private:
     // as its caption is centred, into the room beside it that no other
     // control of the window holds (up to the window's edge); what still
     // does not fit is painted elided.
-    QRect fitButton(QPushButton* button, const QRect& design, const std::vector<std::pair<QWidget*, QRect>>& places) const
+    QRect fitButton(QPushButton* button, const QRect& design, const std::vector<std::pair<QWidget*, QRect>>& places,
+                    int captionWidth) const
     {
         // The frame and margins the style keeps around the caption, and a
         // little air so that the caption does not touch them.
         const int chrome = button->width() - captionArea(button).width();
         const int air = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) / 3;
-        const int wantW = captionWidth(button, button->fontMetrics()) + chrome + air;
+        const int wantW = captionWidth + chrome + air;
         if (wantW <= design.width())
             return design;
         int left = 0, right = window_->width();  // right: one past the last column it may take
@@ -359,41 +439,53 @@ private:
     // fits (a line squeezed between rows of controls or the window's edge).
     // The font is set only when it changes: a new font asks the window to
     // lay the label out again.
-    QRect fitWithFont(QLabel* label, const QRect& design, const std::vector<std::pair<QWidget*, QRect>>& places) const
+    // `width` is then the text's width in the font the label has.
+    QRect fitWithFont(Kept& kept, QLabel* label, const QRect& design,
+                      const std::vector<std::pair<QWidget*, QRect>>& places, int& width) const
     {
-        if (!label->property(kOwnFont).isValid())
-            label->setProperty(kOwnFont, label->testAttribute(Qt::WA_SetFont) ? QVariant(label->font()) : QVariant(QString()));
-        const QVariant own = label->property(kOwnFont);
+        if (!kept.fontKnown) {
+            kept.fontKnown = true;
+            kept.ownFont = label->testAttribute(Qt::WA_SetFont);
+            if (kept.ownFont)
+                kept.font = label->font();
+        }
         const QFont inherited = label->parentWidget() ? label->parentWidget()->font() : QApplication::font();
-        const QFont full = own.typeId() == QMetaType::QFont ? own.value<QFont>().resolve(inherited) : inherited;
+        const QFont full = kept.ownFont ? kept.font.resolve(inherited) : inherited;
         const int chrome = label->height() - textArea(label).height();
         QFont chosen = full;
-        QRect place = fit(label, design, places, QFontMetrics(full));
+        int needed = 0;  // the height the text needs in the chosen font
+        QRect place = fit(label, design, places, QFontMetrics(full), width, needed);
         const double size = full.pointSizeF() > 0 ? full.pointSizeF() : full.pixelSize();
-        for (int step = 1; step <= 8 && heightNeeded(label, QFontMetrics(chosen)) > place.height() - chrome; ++step) {
+        for (int step = 1; step <= 8 && needed > place.height() - chrome; ++step) {
             chosen = full;
             if (full.pointSizeF() > 0)
                 chosen.setPointSizeF(size * (1 - 0.05 * step));
             else
                 chosen.setPixelSize(std::max(1, int(size * (1 - 0.05 * step))));
-            place = fit(label, design, places, QFontMetrics(chosen));
+            place = fit(label, design, places, QFontMetrics(chosen), width, needed);
         }
         const bool shrunk = !(chosen == full);
         if (shrunk && !(label->font() == chosen)) {
             label->setFont(chosen);
-        } else if (!shrunk && label->property(kShrunk).toBool()) {
-            label->setFont(own.typeId() == QMetaType::QFont ? own.value<QFont>() : QFont());
+        } else if (!shrunk && kept.shrunk) {
+            label->setFont(kept.ownFont ? kept.font : QFont());
         }
-        label->setProperty(kShrunk, shrunk);
+        kept.shrunk = shrunk;
+        if (!(label->font() == chosen))
+            width = -1;  // not the font it was measured in
         return place;
     }
 
+    // The place for the label's text measured with `metrics`: its width and
+    // the height it needs are given back too.
     QRect fit(QLabel* label, const QRect& design, const std::vector<std::pair<QWidget*, QRect>>& places,
-              const QFontMetrics& metrics) const
+              const QFontMetrics& metrics, int& width, int& needed) const
     {
         const QSize text = textSize(label, metrics);
+        width = text.width();
+        needed = heightNeeded(label, metrics);
         const int wantW = text.width() + (label->width() - textArea(label).width()) + 1;
-        const int wantH = std::max(heightNeeded(label, metrics), 1) + (label->height() - textArea(label).height());
+        const int wantH = std::max(needed, 1) + (label->height() - textArea(label).height());
         QRect r = design;
         const int windowW = window_->width(), windowH = window_->height();
         // The others that may stand beside it: every control of the window
@@ -462,6 +554,8 @@ private:
     }
 
     QPointer<QWidget> window_;
+    std::unordered_map<const QObject*, Kept> kept_;
+    std::vector<Standing> fitted_;  // the window as the last fitting left it
     bool fitting_ = false;
     bool windowShown_ = false;
 };

@@ -164,3 +164,53 @@ TEST(SystemRegistry, DeviceListShowsPathDriverAndIdentity)
 }
 
 }  // namespace
+
+#include "platform/Readable.h"
+#include "tests/WaitFor.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+// A window of fixed layout whose labels and buttons are fitted: those the
+// window shows at once, those beside its area once it grows to show them,
+// and any whose text changes after the window is up.
+TEST(FittedLabels, FitWhatTheWindowShowsAndWhatItComesToShow)
+{
+    QWidget window;
+    window.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 9));
+    window.resize(200, 100);
+    const QString longText = QStringLiteral("a label far wider than its place in the window");
+    auto* inside = new QLabel(longText, &window);
+    inside->setGeometry(10, 10, 40, 18);
+    auto* insideButton = new QPushButton(QStringLiteral("a caption far wider than the window that holds its button"), &window);
+    insideButton->setGeometry(10, 40, 40, 24);
+    auto* beside = new QLabel(longText, &window);  // seen when the window is widened
+    beside->setGeometry(300, 70, 40, 18);
+    fitLabelsToText(&window);
+    window.show();
+    ASSERT_TRUE(test::waitForCondition([&] { return inside->width() > 40; }, 30000));
+
+    // In view: grown to the window's edge, the rest elided with the whole
+    // text in the tooltip; the button likewise.
+    EXPECT_EQ(inside->geometry().right(), window.width() - 1);
+    EXPECT_EQ(inside->toolTip(), longText);
+    EXPECT_GT(insideButton->width(), 40);
+    EXPECT_EQ(insideButton->toolTip(), insideButton->text());
+    // Beside the area: it holds its place until it can be seen.
+    EXPECT_EQ(beside->geometry(), QRect(300, 70, 40, 18));
+
+    window.resize(700, 100);
+    ASSERT_TRUE(test::waitForCondition([&] { return beside->width() > 40; }, 30000));
+    EXPECT_GE(beside->width(), beside->fontMetrics().horizontalAdvance(longText));
+    EXPECT_TRUE(beside->toolTip().isEmpty()) << "whole, it needs no tooltip";
+
+    // A shorter text after the window is up: back to its place, tooltip gone.
+    inside->setText(QStringLiteral("ok"));
+    ASSERT_TRUE(test::waitForCondition([&] { return inside->width() == 40; }, 30000));
+    EXPECT_TRUE(inside->toolTip().isEmpty());
+}
+
+}  // namespace
