@@ -98,6 +98,14 @@ Application::Application(const Options& options) : owned_(std::make_unique<Owned
         return QStringLiteral("Simulated logger on COM%1 (%2)").arg(comNumber).arg(QString::fromStdString(it->second));
     };
 
+    // The windows' language: the command line, else the user's choice in the
+    // main window, else the system's. Chosen before the windows are made,
+    // so that they are made in it.
+    const Language language =
+        chooseLanguage(options.arguments, platform.preferences->value(QString::fromLatin1(kLanguagePreference)),
+                       options.locale);
+    useLanguage(language);
+
     // The six windows, in order; the main window first.
     form1_ = std::make_unique<TForm1>(platform);
     if (owned_->dialogs)
@@ -134,9 +142,8 @@ Application::Application(const Options& options) : owned_(std::make_unique<Owned
 
     form1_->FormCreate();
 
-    // The windows' language: the command line, else the user's choice in the
-    // main window, else the system's. The choice is a box of its own in the
-    // main window's bottom row; the tool's files do not change with it.
+    // The choice of language is a box of its own in the main window's bottom
+    // row; the tool's files do not change with it.
     languageBox = new QComboBox(form1_.get());
     languageBox->setObjectName(QStringLiteral("LanguageBox"));
     languageBox->addItem(QStringLiteral("日本語"), QStringLiteral("ja"));
@@ -146,10 +153,6 @@ Application::Application(const Options& options) : owned_(std::make_unique<Owned
     for (QWidget* w : std::initializer_list<QWidget*>{form1_.get(), form2_.get(), form3_.get(), form4_.get(),
                                                      form5_.get(), form6_.get()})
         watchCaptions(w);
-    const Language language =
-        chooseLanguage(options.arguments, platform.preferences->value(QString::fromLatin1(kLanguagePreference)),
-                       options.locale);
-    useLanguage(language);
     languageBox->setCurrentIndex(language == Language::English ? 1 : 0);
     QObject::connect(languageBox, &QComboBox::activated, languageBox, [prefs = platform.preferences](int index) {
         const Language chosen = index == 1 ? Language::English : Language::Japanese;
