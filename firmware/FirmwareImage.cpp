@@ -3,17 +3,21 @@
 
 #include "firmware/HexFile.h"
 
-#include <QFile>
+#include <QResource>
 
 namespace zelt {
 
 const ByteLines& standInImageLines()
 {
     static const ByteLines lines = [] {
-        QFile file(QStringLiteral(":/firmware/standin_image.hex"));
-        if (!file.open(QIODevice::ReadOnly))
+        const QResource image(QStringLiteral(":/firmware/standin_image.hex"));
+        if (!image.isValid())
             return ByteLines();  // not built in: no image to offer
-        return splitHexText(file.readAll());
+        // Stored as it is, the image's lines are read where the program
+        // holds them.
+        if (image.compressionAlgorithm() == QResource::NoCompression)
+            return splitBuiltInHexText(QByteArrayView(reinterpret_cast<const char*>(image.data()), image.size()));
+        return splitHexText(image.uncompressedData());
     }();
     return lines;
 }

@@ -56,7 +56,9 @@ QString openProblem(FileProblem problem)
 
 }  // namespace
 
-ByteLines splitHexText(QByteArrayView text)
+namespace {
+template <class Append>
+ByteLines splitHexTextWith(QByteArrayView text, Append append)
 {
     ByteLines out;
     qsizetype start = 0;
@@ -67,12 +69,23 @@ ByteLines splitHexText(QByteArrayView text)
         qsizetype end = lf;
         if (end > start && text[end - 1] == '\r')
             --end;
-        out.append(text.sliced(start, end - start));
+        append(out, text.sliced(start, end - start));
         start = lf + 1;
     }
     if (!out.view(out.size() - 1).isEmpty())
         out.append(QByteArrayView());
     return out;
+}
+}  // namespace
+
+ByteLines splitHexText(QByteArrayView text)
+{
+    return splitHexTextWith(text, [](ByteLines& out, QByteArrayView line) { out.append(line); });
+}
+
+ByteLines splitBuiltInHexText(QByteArrayView text)
+{
+    return splitHexTextWith(text, [](ByteLines& out, QByteArrayView line) { out.appendUncopied(line); });
 }
 
 std::optional<HexProblem> checkLoaderImage(const ByteLines& lines)

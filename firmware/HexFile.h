@@ -54,6 +54,9 @@ struct HexProblem {
 // dropped. The result always ends with an empty line (the transfer never
 // sends the last line), added when the text does not end with a line break.
 ByteLines splitHexText(QByteArrayView text);
+// The same lines of text built into the program, which outlives every list:
+// the lines refer to its bytes, nothing is copied.
+ByteLines splitBuiltInHexText(QByteArrayView text);
 
 // The first line that breaks the loader's layout, or nothing when the image
 // may be sent. `lines` as splitHexText gives them.

@@ -2,6 +2,7 @@
 #include "platform/ByteLines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zelt {
@@ -92,6 +93,34 @@ void ByteLines::appendOwned(QByteArray&& line)
     refs_.push_back(Ref{static_cast<std::uint32_t>(blocks_.size() - 1), 0, kOwnBlock});
 }
 
+void ByteLines::appendUncopied(QByteArrayView line)
+{
+    // A block here is a window on the outside bytes (fromRawData: no copy,
+    // no allocation), widened line by line while the offsets fit.
+    const qsizetype n = line.size();
+    if (n == 0 || n > kLongLine) {
+        append(line);
+        return;
+    }
+    if (outsideBlock_ >= 0) {
+        QByteArray& block = blocks_[static_cast<size_t>(outsideBlock_)];
+        const char* base = block.constData();
+        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+        const auto from = reinterpret_cast<std::uintptr_t>(base);
+        const qsizetype offset = at >= from && at - from <= 0xFFFF ? static_cast<qsizetype>(at - from) : -1;
+        if (offset >= 0 && offset + n <= kBlockSize) {
+            if (offset + n > block.size())
+                block = QByteArray::fromRawData(base, offset + n);
+            refs_.push_back(Ref{static_cast<std::uint32_t>(outsideBlock_), static_cast<std::uint16_t>(offset),
+                                static_cast<std::uint16_t>(n)});
+            return;
+        }
+    }
+    blocks_.push_back(QByteArray::fromRawData(line.data(), n));
+    outsideBlock_ = static_cast<qsizetype>(blocks_.size() - 1);
+    refs_.push_back(Ref{static_cast<std::uint32_t>(outsideBlock_), 0, static_cast<std::uint16_t>(n)});
+}
+
 void ByteLines::reserve(qint64 lines)
 {
     if (lines > static_cast<qint64>(refs_.size()))
@@ -152,6 +181,7 @@ void ByteLines::clear()
     std::vector<QByteArray>().swap(blocks_);
     std::vector<Ref>().swap(refs_);
     sharedBlock_ = -1;
+    outsideBlock_ = -1;
 }
 
 std::vector<QByteArray> ByteLines::toVector() const

@@ -30,6 +30,10 @@ public:
     // Takes a line that is already a byte array of its own: a long line
     // becomes its block as it is, without a copy.
     void appendOwned(QByteArray&& line);
+    // Appends a line whose bytes stay where they are for as long as the list
+    // and its copies live (text built into the program): the list refers to
+    // them and copies nothing.
+    void appendUncopied(QByteArrayView line);
     // Replaces line i, or appends when i is the size; a larger i first adds
     // empty lines up to it.
     void set(int i, QByteArrayView line);
@@ -82,6 +86,7 @@ private:
     std::vector<QByteArray> blocks_;
     std::vector<Ref> refs_;
     qsizetype sharedBlock_ = -1;  // the block short lines are filling; -1: none
+    qsizetype outsideBlock_ = -1;  // the block of bytes not the list's own that lines are taken from; -1: none
 };
 
 // Cuts text into lines that end at CR, LF or CR LF, chunk by chunk, so a file

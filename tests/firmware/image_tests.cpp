@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <map>
 
@@ -87,6 +88,12 @@ TEST(FirmwareImage, FixedLinesAtTheirPlaces)
                     .hasMatch())
         << img.at(7523).toStdString();
     EXPECT_TRUE(img.at(7524).isEmpty());
+
+    // Read where the program holds it, the image has the lines a read of
+    // the same bytes gives.
+    QFile built(QStringLiteral(":/firmware/standin_image.hex"));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    EXPECT_EQ(img, splitHexText(built.readAll()));
 }
 
 TEST(FirmwareImage, RecordsAreValidAndIncreasing)

@@ -208,6 +208,50 @@ TEST(ByteLines, KeepsEveryLineExactlyShortAndLong)
     EXPECT_TRUE(lines.empty());
 }
 
+// Lines of text that outlives the list are not copied: each line is read
+// where the text holds it, across more than a block's width of text, among
+// lines of the list's own and in copies of the list; changing a line leaves
+// the text as it was.
+TEST(ByteLines, UncopiedLinesAreReadWhereTheTextHoldsThem)
+{
+    QByteArray text;
+    std::vector<std::pair<qsizetype, qsizetype>> pieces;  // (start, length)
+    for (int i = 0; i < 9000; ++i) {
+        const QByteArray line = ":10" + QByteArray::number(i * 16, 16).rightJustified(4, '0') + QByteArray(i % 23, 'F');
+        pieces.emplace_back(text.size(), line.size());
+        text += line + "\r\n";
+    }
+    ASSERT_GT(text.size(), 2 * 64 * 1024);  // several blocks' worth
+    const QByteArray before = text;
+
+    ByteLines lines;
+    std::vector<QByteArray> expected;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const QByteArrayView line(text.constData() + pieces[i].first, pieces[i].second);
+        if (i == 4000) {  // one of the list's own between them
+            lines.append("own");
+            expected.emplace_back("own");
+        }
+        lines.appendUncopied(line);
+        expected.push_back(line.toByteArray());
+    }
+    lines.appendUncopied(QByteArrayView());
+    expected.emplace_back();
+    ASSERT_EQ(lines.toVector(), expected);
+    for (int i : {0, 1, 3999, 4001, 8000, 9000}) {
+        const std::size_t piece = static_cast<std::size_t>(i > 4000 ? i - 1 : i);
+        EXPECT_EQ(lines.view(i).data(), text.constData() + pieces[piece].first) << "line " << i << " was copied";
+    }
+    // The text is not the list's memory.
+    EXPECT_LT(lines.allocatedBytes(), 64 * 1024 + qint64(expected.size()) * 16);
+
+    const ByteLines copy = lines;
+    lines.set(1, "changed");
+    EXPECT_EQ(lines.at(1), QByteArray("changed"));
+    EXPECT_EQ(copy.toVector(), expected);
+    EXPECT_EQ(text, before);
+}
+
 TEST(ByteLines, SplitterJoinsLinesAcrossChunks)
 {
     const QByteArray content("one\r\ntwo\rthree\nfour\r\n\r\nlast");
