@@ -4,6 +4,7 @@
 #include "platform/PortDirectory.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -129,8 +130,17 @@ std::vector<SerialDeviceInfo> listSerialDevices(const QString& sysRoot,
     const QString root = QFileInfo(sysRoot).canonicalFilePath();
     const QDir ttyDir(sysRoot + QStringLiteral("/class/tty"));
     if (!root.isEmpty() && ttyDir.exists()) {
-        const QStringList names = ttyDir.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-                                                   QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        // The names are picked here, not by name filters (a regular
+        // expression each) and without asking what each entry is: the
+        // folder holds a hundred terminals, and this runs at every search.
+        QStringList names;
+        QDirIterator entries(ttyDir.path(), QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
+            if (name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM")))
+                names.push_back(name);
+        }
         for (const QString& name : names) {
             const QString devicePath = QStringLiteral("/dev/") + name;
             const int number = comNumberForDevice(devicePath);
