@@ -61,6 +61,8 @@ template <class Append>
 ByteLines splitHexTextWith(QByteArrayView text, Append append)
 {
     ByteLines out;
+    // The index at its size at once, not grown (and copied) as lines come.
+    out.reserve(std::count(text.begin(), text.end(), '\n') + 2);
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype lf = text.indexOf('\n', start);

@@ -46,6 +46,10 @@ QByteArrayView ByteLines::view(int i) const
     if (i < 0 || i >= size())
         return {};
     const Ref& r = refs_[static_cast<size_t>(i)];
+    if (r.length == 0) {
+        static const char empty = 0;
+        return QByteArrayView(&empty, 0);  // an empty line has no block
+    }
     const QByteArray& block = blocks_[r.block];
     if (r.length == kOwnBlock)
         return QByteArrayView(block);
@@ -55,6 +59,9 @@ QByteArrayView ByteLines::view(int i) const
 ByteLines::Ref ByteLines::store(QByteArrayView line)
 {
     const qsizetype n = line.size();
+    // An empty line takes no room (and opens no block).
+    if (n == 0)
+        return Ref{0, 0, 0};
     if (n > kLongLine) {
         // A long line gets a block of its own; short lines go on filling
         // the shared block they were filling.
@@ -139,6 +146,8 @@ void ByteLines::Footprint::add(qsizetype length)
 {
     // As store() places a line.
     ++lines_;
+    if (length == 0)
+        return;
     if (length > kLongLine) {
         ++blocks_;
         blockBytes_ += length;

@@ -206,6 +206,17 @@ TEST(ByteLines, KeepsEveryLineExactlyShortAndLong)
     EXPECT_EQ(ByteLines::fromVector(lines.toVector()), lines);
     lines.clear();
     EXPECT_TRUE(lines.empty());
+
+    // Empty lines are lines (empty, not null) and take no block.
+    ByteLines empties;
+    for (int i = 0; i < 1000; ++i)
+        empties.append(QByteArrayView());
+    EXPECT_LE(empties.allocatedBytes(), 1024 * 8);  // the index alone
+    empties.append("after");
+    ASSERT_EQ(empties.size(), 1001);
+    EXPECT_FALSE(empties.at(500).isNull());
+    EXPECT_TRUE(empties.at(500).isEmpty());
+    EXPECT_EQ(empties.back(), QByteArray("after"));
 }
 
 // Lines of text that outlives the list are not copied: each line is read
