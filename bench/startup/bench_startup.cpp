@@ -8,6 +8,9 @@
 //
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset), with
 // its own empty settings folder, so that nothing the user chose is read.
+// Both children run on the processor the benchmark starts on: on a machine
+// whose cores differ in speed, tool and floor are then measured alike
+// (pin the benchmark itself, e.g. with taskset, to choose the core).
 //
 //   build/bench/startup/bench_startup [--runs N]
 #include "bench/BenchRuns.h"
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +102,13 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(5, std::atoi(argv[i + 1]));
+    // The children inherit this.
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir settings;
