@@ -45,7 +45,7 @@ QByteArrayView ByteLines::view(int i) const
 {
     if (i < 0 || i >= size())
         return {};
-    const Ref& r = refs_[static_cast<size_t>(i)];
+    const Ref& r = refs_.at(i);
     if (r.length == 0) {
         static const char empty = 0;
         return QByteArrayView(&empty, 0);  // an empty line has no block
@@ -131,7 +131,7 @@ void ByteLines::appendUncopied(QByteArrayView line)
 void ByteLines::reserve(qint64 lines)
 {
     if (lines > static_cast<qint64>(refs_.size()))
-        refs_.reserve(static_cast<std::size_t>(lines));
+        refs_.reserve(static_cast<qsizetype>(lines));
 }
 
 qint64 ByteLines::allocatedBytes() const
@@ -176,19 +176,19 @@ void ByteLines::set(int i, QByteArrayView line)
         append(line);
         return;
     }
-    refs_[static_cast<size_t>(i)] = store(line);  // the old bytes stay unused in their block
+    refs_[i] = store(line);  // the old bytes stay unused in their block
 }
 
 void ByteLines::truncate(int n)
 {
     if (n >= 0 && n < size())
-        refs_.resize(static_cast<size_t>(n));
+        refs_.resize(n);
 }
 
 void ByteLines::clear()
 {
     std::vector<QByteArray>().swap(blocks_);
-    std::vector<Ref>().swap(refs_);
+    refs_ = QList<Ref>();
     sharedBlock_ = -1;
     outsideBlock_ = -1;
 }
@@ -196,7 +196,7 @@ void ByteLines::clear()
 std::vector<QByteArray> ByteLines::toVector() const
 {
     std::vector<QByteArray> lines;
-    lines.reserve(refs_.size());
+    lines.reserve(static_cast<std::size_t>(refs_.size()));
     for (int i = 0; i < size(); ++i)
         lines.push_back(at(i));
     return lines;
@@ -205,7 +205,7 @@ std::vector<QByteArray> ByteLines::toVector() const
 ByteLines ByteLines::fromVector(const std::vector<QByteArray>& lines)
 {
     ByteLines out;
-    out.refs_.reserve(lines.size());
+    out.refs_.reserve(static_cast<qsizetype>(lines.size()));
     for (const QByteArray& l : lines)
         out.append(l);
     return out;

@@ -7,6 +7,7 @@
 // all lines sit in 64 KiB blocks and each line costs eight bytes of index,
 // so the list takes little more than its text.
 #include <QByteArray>
+#include <QList>
 #include <QByteArrayView>
 #include <cstdint>
 #include <utility>
@@ -84,7 +85,7 @@ private:
     Ref store(QByteArrayView line);
 
     std::vector<QByteArray> blocks_;
-    std::vector<Ref> refs_;
+    QList<Ref> refs_;  // shared by copies of the list until one of them changes
     qsizetype sharedBlock_ = -1;  // the block short lines are filling; -1: none
     qsizetype outsideBlock_ = -1;  // the block of bytes not the list's own that lines are taken from; -1: none
 };
