@@ -204,6 +204,17 @@ TEST(ByteLines, KeepsEveryLineExactlyShortAndLong)
     EXPECT_EQ(lines.at(lines.size() - 2), QByteArray());
     EXPECT_EQ(lines.back(), QByteArray("after a gap"));
     EXPECT_EQ(ByteLines::fromVector(lines.toVector()), lines);
+
+    // A copy keeps its lines whatever happens to the list after it.
+    ByteLines copy = lines;
+    const std::vector<QByteArray> copied = copy.toVector();
+    lines.append("one more");
+    lines.set(0, "first changed");
+    lines.truncate(10);
+    EXPECT_EQ(copy.toVector(), copied);
+    copy.append("the copy's own");
+    EXPECT_EQ(lines.size(), 10);
+    EXPECT_EQ(copy.back(), QByteArray("the copy's own"));
     lines.clear();
     EXPECT_TRUE(lines.empty());
 
