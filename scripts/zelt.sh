@@ -30,7 +30,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
           fonts-noto-cjk xvfb xauth xdotool libxcb1-dev pkg-config
           openbox  # the analysis panel's tests on screens framed by a window manager
           poppler-utils  # pdfinfo, pdftotext: the report's tests read the PDF as a reader does
-          clang libclang-rt-14-dev)  # clang, its sanitizers and libFuzzer: the sanitized build, the fuzzers
+          clang libclang-rt-14-dev  # clang, its sanitizers and libFuzzer: the sanitized build, the fuzzers
+          lld)  # links the tests, benchmarks and fuzz replays (CMakeLists.txt)
 # The Windows layer's cross-build and its tests: MinGW-w64, GoogleTest's
 # sources (built for Windows with the tests) and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64
@@ -130,6 +131,11 @@ windows_prefix() {
 }
 
 build_windows_programs() {
+  compile_windows_programs
+  package_windows_programs
+}
+
+compile_windows_programs() {
   local prefix
   prefix="$(windows_prefix)"
   echo "zelt: the Windows programs (cross-built with the toolchain in $prefix)"
@@ -139,6 +145,10 @@ build_windows_programs() {
   cmake -S "$here" -B "$win_app_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" >/dev/null
   cmake --build "$win_app_build" -j "$(nproc)"
+}
+
+# The installer and the portable zip (compressing them keeps one core busy).
+package_windows_programs() {
   (cd "$win_app_build" && cpack -G "NSIS;ZIP" >/dev/null)
   ls "$win_app_build"/zelt-view-*-win64.exe "$win_app_build"/zelt-view-*-win64.zip
 }
@@ -154,6 +164,11 @@ run_windows_trial() {
   "$here/tests/win/installed-trial.sh" "$win_app_build" "$build"
 }
 
+package_and_try_windows_programs() {
+  package_windows_programs
+  run_windows_trial
+}
+
 # The whole suite once more, built with the address and undefined-behaviour
 # sanitizers in a build folder of its own. Any report fails the run: the
 # sanitizers stop the process at the first finding (its test fails), and the
@@ -165,10 +180,12 @@ run_windows_trial() {
 # run and drown the findings.
 # Nothing is left out: the desktop tests run the sanitized tool under Xvfb
 # like every other test.
-# Four tests at a time: most of them wait (on the simulated logger, on the
+# Six tests at a time: most of them wait (on the simulated logger, on the
 # tools' own time-outs, which the sanitized build's deadlines allow for four
 # times over), so two at a time left the cores half idle and the run took
-# twice as long as its longest test.
+# twice as long as its longest test. The longest programs run their slowest
+# cases as tests of their own (APART in tests/CMakeLists.txt), so that no one
+# program is left running alone at the end.
 asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 # Built with clang, which compiles the instrumented code in half the time
@@ -187,7 +204,7 @@ run_asan_tests() {
   (cd "$asan_build" && QT_QPA_PLATFORM=offscreen \
     ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    ctest -V -j 4) >"$log" 2>&1 || rc=$?
+    ctest -V -j 6) >"$log" 2>&1 || rc=$?
   grep -E "^ *[0-9]+/[0-9]+ Test +#|tests passed|tests failed" "$log" || true
   if grep -qE "$reports" "$log"; then
     echo "zelt: sanitizer reports (the whole output is in $log):" >&2
@@ -255,10 +272,11 @@ finish_background() {
 }
 trap 'finish_background || true' EXIT
 
-# Every build and every test. The stages that mostly wait (the normal tests on
-# the simulated logger and on timers, the installed programs' trial under
-# Wine) run beside the builds that follow them, which keep both cores busy,
-# instead of between them. The Windows layer's tests (a few seconds) run
+# Every build and every test. The stages that mostly wait or keep one core
+# busy (the normal tests on the simulated logger and on timers, the Windows
+# packages' compression and the installed programs' trial under Wine) run
+# beside the builds that follow them, which keep both cores busy, instead of
+# between them. The Windows layer's tests (a few seconds) run
 # alone: their registry writes under Wine failed once beside a build. The sanitized
 # tests run alone at the end: several of them measure times that a busy
 # machine stretches too far. Every stage still runs whole, and a failure of
@@ -271,9 +289,9 @@ test_all() {
   lap "the Windows layer's build"
   run_windows_tests
   lap "the Windows layer's tests"
-  build_windows_programs
-  lap "the Windows programs' build and packages"
-  in_background "the Windows trial" "$win_app_build/trial.log" run_windows_trial
+  compile_windows_programs
+  lap "the Windows programs' build"
+  in_background "the Windows packages and trial" "$win_app_build/trial.log" package_and_try_windows_programs
   build_asan
   lap "the sanitized build"
   local tests_rc=0
