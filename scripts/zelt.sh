@@ -274,10 +274,11 @@ trap 'finish_background || true' EXIT
 
 # Every build and every test. The stages that mostly wait or keep one core
 # busy (the normal tests on the simulated logger and on timers, the Windows
-# packages' compression and the installed programs' trial under Wine) run
-# beside the builds that follow them, which keep both cores busy, instead of
-# between them. The Windows layer's tests (a few seconds) run
-# alone: their registry writes under Wine failed once beside a build. The sanitized
+# layer's tests under Wine, the Windows packages' compression and the
+# installed programs' trial under Wine) run beside the builds that follow
+# them, which keep both cores busy, instead of between them. (The registry
+# writes of the Windows layer's tests failed twice under load, with no word
+# of why; they are tried again, tests/win/registry-test.sh.) The sanitized
 # tests run alone at the end: several of them measure times that a busy
 # machine stretches too far. Every stage still runs whole, and a failure of
 # any fails the run.
@@ -287,8 +288,7 @@ test_all() {
   in_background "the tests" "$build/tests.log" run_tests
   build_windows_layer
   lap "the Windows layer's build"
-  run_windows_tests
-  lap "the Windows layer's tests"
+  in_background "the Windows layer's tests" "$win_build/tests.log" run_windows_tests
   compile_windows_programs
   lap "the Windows programs' build"
   in_background "the Windows packages and trial" "$win_app_build/trial.log" package_and_try_windows_programs

@@ -19,12 +19,20 @@ test_program=$2
 
 errors="$WINEPREFIX/registry-test.err"
 
+# reg <arguments of reg.exe>: a write, tried up to three times. Under load,
+# a `wine reg add` has twice ended with a failure and no word of why in
+# these tests (once beside a build, once beside the other test programs),
+# while the same write just before and after it went through; the writes
+# are idempotent (/f). reg.exe says why on its standard output, which is
+# kept with its errors and shown for every failed try.
 reg() {
-  if ! "$WINE" reg "$@" >/dev/null 2>"$errors"; then
-    echo "registry-test: wine reg $* failed:" >&2
+  tries=0
+  until "$WINE" reg "$@" >"$errors" 2>&1; do
+    tries=$((tries + 1))
+    echo "registry-test: wine reg $* failed (try $tries of 3):" >&2
     cat "$errors" >&2
-    exit 1
-  fi
+    [ "$tries" -lt 3 ] || exit 1
+  done
 }
 # value <key under HKLM> <name> <type> <data>
 value() { reg add "HKLM\\$1" /v "$2" /t "$3" /d "$4" /f; }
