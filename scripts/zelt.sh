@@ -164,6 +164,11 @@ run_windows_trial() {
   "$here/tests/win/installed-trial.sh" "$win_app_build" "$build"
 }
 
+package_and_try_windows_programs() {
+  package_windows_programs
+  run_windows_trial
+}
+
 # The whole suite once more, built with the address and undefined-behaviour
 # sanitizers in a build folder of its own. Any report fails the run: the
 # sanitizers stop the process at the first finding (its test fails), and the
@@ -267,37 +272,26 @@ finish_background() {
 }
 trap 'finish_background || true' EXIT
 
-# Every build and every test, as two builds at a time where they do not
-# depend on each other: each build leaves a core idle while it configures,
-# runs moc and links its last programs, and the other fills it. The Windows
-# layer (a small build) is made beside the tool's build; the Windows programs
-# beside the sanitized build. The stages that mostly wait or keep one core
+# Every build and every test. The stages that mostly wait or keep one core
 # busy (the normal tests on the simulated logger and on timers, the Windows
 # layer's tests under Wine, the Windows packages' compression and the
-# installed programs' trial under Wine) run beside the builds too. (The
-# registry writes of the Windows layer's tests failed twice under load, with
-# no word of why; they are tried again, tests/win/registry-test.sh.) The
-# sanitized tests run alone at the end: several of them measure times that a
-# busy machine stretches too far. Every stage still runs whole, and a failure
-# of any fails the run.
-windows_layer_stage() {
-  build_windows_layer
-  run_windows_tests
-}
-
-windows_programs_stage() {
-  compile_windows_programs
-  package_windows_programs
-  run_windows_trial
-}
-
+# installed programs' trial under Wine) run beside the builds that follow
+# them, which keep both cores busy, instead of between them. (The registry
+# writes of the Windows layer's tests failed twice under load, with no word
+# of why; they are tried again, tests/win/registry-test.sh.) The sanitized
+# tests run alone at the end: several of them measure times that a busy
+# machine stretches too far. Every stage still runs whole, and a failure of
+# any fails the run.
 test_all() {
-  mkdir -p "$win_build" "$win_app_build"
-  in_background "the Windows layer's build and tests" "$win_build/stage.log" windows_layer_stage
   build_all
   lap "the build"
   in_background "the tests" "$build/tests.log" run_tests
-  in_background "the Windows programs' build, packages and trial" "$win_app_build/stage.log" windows_programs_stage
+  build_windows_layer
+  lap "the Windows layer's build"
+  in_background "the Windows layer's tests" "$win_build/tests.log" run_windows_tests
+  compile_windows_programs
+  lap "the Windows programs' build"
+  in_background "the Windows packages and trial" "$win_app_build/trial.log" package_and_try_windows_programs
   build_asan
   lap "the sanitized build"
   local tests_rc=0
