@@ -1147,15 +1147,17 @@ TEST(CliFirmware, WaitsForTheLoaderAndForSlowLinesAsTheTimeoutSays)
     // stamps a command when it reads it: a read of the call that a busy
     // machine delays shortens the gap it sees (by 80 ms once, in the
     // sanitized build beside other tests), so 50 ms of that is allowed,
-    // stretched like the deadlines. A tool that sent "e" at once, or after
-    // half a second, is still far outside.
+    // stretched like the deadlines, but never below three quarters of a
+    // second: a tool that sent "e" at once, or after half a second, fails
+    // whatever the stretch.
     const sim::Observations seen = logger.sim().observations();
     const auto call = std::find(seen.commands.begin(), seen.commands.end(), std::string("\x03\x06\x03\x06\x03"));
     const auto erase = std::find(call, seen.commands.end(), std::string("e"));
     ASSERT_TRUE(call != seen.commands.end() && erase != seen.commands.end());
     const auto gap = seen.commandTimes[size_t(erase - seen.commands.begin())] -
                      seen.commandTimes[size_t(call - seen.commands.begin())];
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count(), 1000 - zelt::test::deadline(50));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count(),
+              std::max(750, 1000 - zelt::test::deadline(50)));
 
     // A loader that never answers "e": the step is named.
     ASSERT_TRUE(logger.sim().waitFor([](const sim::Observations& o) { return !o.loaderMode; }, 10000));

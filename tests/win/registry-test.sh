@@ -22,8 +22,8 @@ errors="$WINEPREFIX/registry-test.err"
 # reg <arguments of reg.exe>: a write, tried up to three times. Under load,
 # a `wine reg add` has twice ended with a failure and no word of why in
 # these tests (once beside a build, once beside the other test programs),
-# while the same write just before and after it went through; the writes
-# are idempotent (/f). reg.exe says why on its standard output, which is
+# after the writes before it had gone through; the writes are idempotent
+# (/f). reg.exe says why on its standard output, which is
 # kept with its errors and shown for every failed try.
 reg() {
   tries=0
